@@ -77,10 +77,11 @@ bool ApplyPlaybackDialog(SurveyDocument& doc, Profile& profile, const PlaybackDi
     return ApplyPlaybackValues(doc, profile, values, static_cast<double>(values.m_nIntervalMs) / 1000.0);
 }
 
-bool ApplyPlaybackValues(SurveyDocument& doc, Profile& profile, const PlaybackDialogValues& values, double periodSeconds)
+bool ApplyPlaybackValues(SurveyDocument& doc, Profile& profile, const PlaybackDialogValues& values, double periodSeconds,
+                         int32_t framesPastSpan)
 {
     if (!doc.m_pPoints || !RefuseReasonForPeriod(doc, values.m_dSpeedPercent, periodSeconds).empty()) return false;
-    (void)doc.BuildTimeline(&values.params, values.m_dSpeedPercent / 100.0, periodSeconds);
+    (void)doc.BuildTimeline(&values.params, values.m_dSpeedPercent / 100.0, periodSeconds, {}, framesPastSpan);
     // Settings that cannot be stored last for the session.
     (void)SavePlaybackParams(profile, values.params);
     if (doc.m_pTimeline) (void)SaveTimelineSettings(profile, *doc.m_pTimeline);

@@ -47,8 +47,8 @@ std::string RefuseReasonForPeriod(const SurveyDocument& doc, double speedPercent
 [[nodiscard]] bool ApplyPlaybackDialog(SurveyDocument& doc, Profile& profile, const PlaybackDialogValues& values);
 // The same with the frame period given in seconds instead of the values'
 // whole milliseconds: each frame then covers speed x periodSeconds of
-// measurement time exactly.
+// measurement time exactly. `framesPastSpan` as MakeTimeline takes it.
 [[nodiscard]] bool ApplyPlaybackValues(SurveyDocument& doc, Profile& profile, const PlaybackDialogValues& values,
-                                       double periodSeconds);
+                                       double periodSeconds, int32_t framesPastSpan = 0);
 
 }  // namespace oxv

@@ -249,7 +249,7 @@ int SurveyDocument::BuildScannerPath(int mode)
 }
 
 int SurveyDocument::BuildTimeline(const PlaybackParams* params, double speed, double interval,
-                                  const StageProgress& progress)
+                                  const StageProgress& progress, int32_t framesPastSpan)
 {
     // Copied before the old copy goes: callers may pass the document's own.
     std::unique_ptr<PlaybackParams> copy;
@@ -265,7 +265,7 @@ int SurveyDocument::BuildTimeline(const PlaybackParams* params, double speed, do
     m_pPlaybackParams = std::move(copy);
     if (!m_pPoints) return 0;
     std::unique_ptr<PlaybackTimeline> timeline;
-    const TimelineOutcome outcome = MakeTimeline(*m_pPoints, speed, interval, timeline, progress);
+    const TimelineOutcome outcome = MakeTimeline(*m_pPoints, speed, interval, timeline, progress, framesPastSpan);
     switch (outcome) {
     case TimelineOutcome::Built: m_pTimeline = std::move(timeline); return 1;
     case TimelineOutcome::NoTime: return 0;

@@ -107,8 +107,9 @@ public:
     int BuildScannerPath(int mode);
     // Replaces the timeline and the parameter copy; 1 when a timeline was built.
     // `progress`, when given, may stop the build: there is then no timeline.
+    // `framesPastSpan` as MakeTimeline takes it.
     int BuildTimeline(const PlaybackParams* params, double speed, double interval,
-                      const StageProgress& progress = {});
+                      const StageProgress& progress = {}, int32_t framesPastSpan = 0);
     // Why the last BuildTimeline gave no timeline for a survey with time
     // stamps ("... make 300,000,000 frames, more than the 134,217,728
     // playback can hold"); empty when it built one or there is no time.

@@ -27,9 +27,10 @@ bool FinitePositive(double v)
     return std::isfinite(v) && v > 0.0;
 }
 
-TimelineOutcome FrameCountFromSpan(double t0, double t1, double speed, double interval, int32_t& frames)
+TimelineOutcome FrameCountFromSpan(double t0, double t1, double speed, double interval, int32_t framesPastSpan,
+                                   int32_t& frames)
 {
-    const double f = std::trunc((t1 - t0) / speed / interval);
+    const double f = std::trunc((t1 - t0) / speed / interval) + std::max(framesPastSpan, 0);
     if (!(f >= 0.0)) return TimelineOutcome::Failed;
     if (f > static_cast<double>(kMaxTimelineFrames)) return TimelineOutcome::TooManyFrames;
     frames = static_cast<int32_t>(f);
@@ -39,7 +40,8 @@ TimelineOutcome FrameCountFromSpan(double t0, double t1, double speed, double in
 }  // namespace
 
 TimelineOutcome MakeTimeline(const PointImage& image, double speed, double interval,
-                             std::unique_ptr<PlaybackTimeline>& result, const StageProgress& progress)
+                             std::unique_ptr<PlaybackTimeline>& result, const StageProgress& progress,
+                             int32_t framesPastSpan)
 {
     const int32_t n = image.Records();
     if (!image.HasTime() || n <= 0) return TimelineOutcome::NoTime;
@@ -52,7 +54,7 @@ TimelineOutcome MakeTimeline(const PointImage& image, double speed, double inter
     timeline->t0 = image.Time(0) / 400.0;
     timeline->t1 = image.Time(static_cast<size_t>(n - 1)) / 400.0;
     int32_t frames = 0;
-    if (const TimelineOutcome count = FrameCountFromSpan(timeline->t0, timeline->t1, speed, interval, frames);
+    if (const TimelineOutcome count = FrameCountFromSpan(timeline->t0, timeline->t1, speed, interval, framesPastSpan, frames);
         count != TimelineOutcome::Built)
         return count;
     timeline->spans.reset(new (std::nothrow) FrameSpan[static_cast<size_t>(frames)]);

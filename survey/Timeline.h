@@ -21,9 +21,13 @@ enum class [[nodiscard]] TimelineOutcome {
 
 // Divides the survey's time span into frames of speed x interval measurement
 // seconds and finds each frame's records; `timeline` is set only when Built.
-// `progress` hears the fraction of records passed.
+// `progress` hears the fraction of records passed. `framesPastSpan` frames
+// more follow the span's whole frames: playback never steps a timeline's
+// last frame and shows the one before it only as its end hold, so a
+// recording whose moving pictures must reach the last record asks for 2.
 TimelineOutcome MakeTimeline(const PointImage& image, double speed, double interval,
-                             std::unique_ptr<PlaybackTimeline>& timeline, const StageProgress& progress = {});
+                             std::unique_ptr<PlaybackTimeline>& timeline, const StageProgress& progress = {},
+                             int32_t framesPastSpan = 0);
 
 // Pose at time t between poses a (at ta) and b (at tb); false, pose untouched,
 // unless ta <= t <= tb. Heading crosses the +-180 degree seam the short way.

@@ -259,9 +259,10 @@ double SurveySpan(const std::string& survey)
 
 // At a standard rate the video plays at exactly that rate, each frame a
 // 1/R step of measurement time at the speed: the timeline's frames are the
-// survey's span at that rate (whole frames), and the video holds them as
-// playback writes them (the number before the last left out, the last
-// frame's picture held 3 s less a tick).
+// survey's span at that rate (whole frames) and two more, so that the
+// moving pictures reach the last record and their length agrees with the
+// span to a frame; the video holds them as playback writes them (the number
+// before the last left out, the last frame's picture held 3 s less a tick).
 TEST_F(OxvtoolVideo, StandardRatesTimeTheVideoByTheSurvey)
 {
     const double span = SurveySpan(Survey());
@@ -284,8 +285,13 @@ TEST_F(OxvtoolVideo, StandardRatesTimeTheVideoByTheSurvey)
         ASSERT_EQ(list.status, 0) << r.fps;
         const int frames = std::stoi(list.out);
         const double exact = span * rate / exactSpeed;
-        EXPECT_LE(frames, exact + 1e-9) << r.fps;
-        EXPECT_GT(frames, exact - 1.0) << r.fps;
+        EXPECT_LE(frames, exact + 2.0 + 1e-9) << r.fps;
+        EXPECT_GT(frames, exact + 1.0) << r.fps;
+        // Video frame k shows k + 1 steps of the survey: the hold's picture,
+        // video frame frames - 2, is the first to show all of it.
+        const int stepsShown = frames - 1;
+        EXPECT_GE(stepsShown, exact - 1e-9) << r.fps;
+        EXPECT_LT(stepsShown - 1, exact) << r.fps;
         ASSERT_EQ(RunOxvtool(run + " --crf 40 --video " + out.File("v.mkv")).status, 0) << r.fps;
         const Decoded d = Decode(out.File("v.mkv"));
         EXPECT_EQ(d.rate.num, r.num) << r.fps;

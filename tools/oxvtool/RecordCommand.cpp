@@ -90,6 +90,10 @@ CLI::Validator RecordSizeOption()
 constexpr const char* kFpsWants = "wants frames a second: a whole number (24), a fraction (30000/1001) or a decimal "
                                   "(29.97 = 2997/100), above 0 and at most 1000";
 
+// Playback never steps a timeline's last frame and shows the one before it
+// only as the end hold.
+constexpr int32_t kFramesPastSpanAtRate = 2;
+
 CLI::Validator FrameRateValidator()
 {
     return CLI::Validator(
@@ -268,10 +272,12 @@ bool ApplyRecordParameters(oxv::SurveyDocument& doc, const RecordOptions& o, con
         // A standard rate's period is no whole number of milliseconds: the
         // timeline takes it exactly, and each frame covers speed / R of
         // measurement time. The timer's whole milliseconds are not used here.
+        // Two frames past the span, so that the moving pictures reach the
+        // last record and the video's length agrees with the span to a frame.
         const double period = s.rate->Period();
         const std::string reason = oxv::RefuseReasonForPeriod(doc, values.m_dSpeedPercent, period);
         if (!reason.empty()) return Fail(reason);
-        if (!oxv::ApplyPlaybackValues(doc, scratch, values, period) || !doc.m_pTimeline)
+        if (!oxv::ApplyPlaybackValues(doc, scratch, values, period, kFramesPastSpanAtRate) || !doc.m_pTimeline)
             return Fail("the timeline could not be built with these settings");
         periodMs = oxv::PlaybackTimerPeriodMs(period);
         return true;
