@@ -25,9 +25,6 @@ constexpr int kHoverPickDelayMs = 150;
 constexpr int kMotionIdleTimerId = 301;
 // The wheel rests this long before the full frame is drawn.
 constexpr int kMotionIdleMs = 150;
-// The picked depth lies on a drawn point within the depth buffer's
-// precision; the record nearest it within this many metres is the one shown.
-constexpr double kReadoutRadius = 2.0;
 
 }  // namespace
 

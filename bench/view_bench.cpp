@@ -38,6 +38,7 @@
 #include "survey/PointFileWriter.h"
 #include "base/Profile.h"
 #include "survey/SurveyDocument.h"
+#include "view/PointReadout.h"
 #include "view/ViewState.h"
 
 namespace {
@@ -228,6 +229,16 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
         }));
     const double afterFrames = ResidentBytes();
 
+    // The status bar's readout on a resting cursor: the hidden pick frame,
+    // then the record nearest the picked position.
+    std::vector<double> picks;
+    for (int i = 0; i < reps; ++i)
+        picks.push_back(Seconds([&] {
+            double point[3];
+            if (oxv::PickPoint(view, &doc, gl, kWidth / 2, kHeight / 2, point))
+                (void)oxv::NearestRecord(*doc.m_pPoints, point, oxv::kReadoutRadius);
+        }));
+
     const VertexBuffer vb = MakeVertexBuffer(view, *doc.m_pPoints);
     std::vector<double> bufferFrames;
     // The view's frame with its point lists left out, and the buffer drawn
@@ -260,6 +271,44 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
     };
     bufferFrame();
     for (int i = 0; i < reps; ++i) bufferFrames.push_back(Seconds(bufferFrame));
+    // A level key and a colour-mode change as the window takes them: the
+    // preview (the subset in the new colours) as soon as it is compiled,
+    // then the final picture once the lists are. Each from a still frame.
+    struct Answer {
+        double preview = 0;  // seconds to the preview shown
+        double final = 0;    // seconds to the final picture shown
+    };
+    const auto answer = [&](const std::function<void()>& change) {
+        Answer a;
+        const auto start = std::chrono::steady_clock::now();
+        const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+        view.hooks.subsetReady = [&] {
+            oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+            glFinish();
+            a.preview = since();
+        };
+        change();
+        oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+        glFinish();
+        a.final = since();
+        view.hooks.subsetReady = nullptr;
+        return a;
+    };
+    const auto best = [](const std::vector<Answer>& runs) {
+        Answer b{1e9, 1e9};
+        for (const Answer& a : runs) b = {std::min(b.preview, a.preview), std::min(b.final, a.final)};
+        return b;
+    };
+    std::vector<Answer> levelAnswers, colorAnswers;
+    view.m_subset.budget = oxv::kDefaultPointBudget;
+    for (int i = 0; i < reps; ++i) {
+        const oxv::LevelKey key = i % 2 ? oxv::LevelKey::PageDown : oxv::LevelKey::PageUp;
+        levelAnswers.push_back(answer([&] { (void)oxv::OnLevelKey(view, &doc, key); }));
+        const int32_t mode = i % 2 ? oxv::kColorOriginal : oxv::kColorHeight;
+        colorAnswers.push_back(answer([&] { oxv::SetColorMode(view, &doc, mode); }));
+    }
+    if (view.m_nColorMode != oxv::kColorOriginal) oxv::SetColorMode(view, &doc, oxv::kColorOriginal);
+
     glDeleteBuffers(1, &vb.name);
     oxv::DeleteDisplayLists(view);
 
@@ -283,14 +332,25 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
                b::Format("%.0f MiB = file+%.1f B/pt", grown / 1048576.0, (grown - fileBytes) / records),
                b::Format("%.0f MiB file+lists", (fileBytes + lists) / 1048576.0), grown / (fileBytes + lists),
                "<= file+40 B/pt", grown <= aim);
+        const double pickMs = *std::min_element(picks.begin(), picks.end()) * 1000;
+        b::Row("hover readout (pick + record)", records, b::Format("%.0f ms", pickMs), b::Format("%.0f ms frame", listMs),
+               pickMs / listMs, "<= 200 ms", pickMs <= 200.0);
+        const double compileMs = c * 1000;
+        for (const auto& [name, runs] : {std::pair{"level key: preview, final", &levelAnswers},
+                                         std::pair{"colour mode: preview, final", &colorAnswers}}) {
+            const Answer a = best(*runs);
+            b::Row(name, records, b::Format("%.0f ms, %.2f s", a.preview * 1000, a.final),
+                   b::Format("%.2f s compile", c), a.final * 1000 / compileMs, "preview <= 300 ms",
+                   a.preview * 1000 <= 300.0);
+        }
         b::Row("  program before the survey", records, b::Format("%.0f MiB", startup / 1048576.0), "", 0.0, "", false);
         b::Row("  of which lists (Mesa's copy)", records, b::Format("%.1f B/pt", lists / records),
                b::Format("%.0f B/pt in the file", fileBytes / records), lists / fileBytes, "", false);
         return;
     }
-    std::printf("%10d  %8.3f s  %8.3f s  %9.1f ms  %9.1f ms  %5.2f  %7.1f B  %7.1f B\n", records, compile.front(),
-                Median(rebuild), listMs, bufferMs, listMs / bufferMs, (afterCompile - before) / records,
-                (afterFrames - before) / records);
+    std::printf("%10d  %8.3f s  %8.3f s  %9.1f ms  %9.1f ms  %5.2f  %7.1f B  %7.1f B  %7.1f ms\n", records,
+                compile.front(), Median(rebuild), listMs, bufferMs, listMs / bufferMs, (afterCompile - before) / records,
+                (afterFrames - before) / records, Median(picks) * 1000);
     std::fflush(stdout);
 }
 
@@ -340,8 +400,8 @@ int main(int argc, char** argv)
     }
     std::printf("Points in display lists against one vertex buffer, %dx%d, point size 1, median of %d\n", kWidth,
                 kHeight, reps);
-    std::printf("%10s  %10s  %10s  %12s  %12s  %5s  %9s  %9s\n", "points", "1st compile", "rebuild", "frame lists",
-                "frame VBO", "ratio", "RSS/pt", "+frames");
+    std::printf("%10s  %10s  %10s  %12s  %12s  %5s  %9s  %9s  %9s\n", "points", "1st compile", "rebuild",
+                "frame lists", "frame VBO", "ratio", "RSS/pt", "+frames", "readout");
     for (int32_t n : sizes) RunSurvey(EnsureSurvey(dir, n), reps, *gl, false);
     return 0;
 }

@@ -2,31 +2,63 @@
 
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "survey/PointFile.h"
 #include "view/StatusLine.h"
 
 namespace oxv {
 
+namespace {
+
+struct Nearest {
+    double squared;  // millimetres squared
+    std::optional<int32_t> record;
+};
+
+// Of equal distances the later record wins, as one pass from the start has it.
+Nearest NearestIn(const PointImage& image, int32_t first, int32_t end, const double p[3], double squaredLimit)
+{
+    Nearest best{squaredLimit, std::nullopt};
+    for (int32_t k = first; k < end; ++k) {
+        const int32_t* xyz = image.Xyz(static_cast<size_t>(k));
+        const double dx = xyz[0] - p[0], dy = xyz[1] - p[1], dz = xyz[2] - p[2];
+        const double d = dx * dx + dy * dy + dz * dz;
+        if (d <= best.squared) best = {d, k};
+    }
+    return best;
+}
+
+// Below this a second thread costs more than it saves.
+constexpr int32_t kRecordsWorthAThread = 1'000'000;
+
+}  // namespace
+
 std::optional<int32_t> NearestRecord(const PointImage& image, const double point[3], double within)
 {
     if (!(within >= 0.0) || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
         return std::nullopt;
     // In millimetres, as the records hold them.
-    const double px = point[0] * 1000.0, py = point[1] * 1000.0, pz = point[2] * 1000.0;
-    double best = within * 1000.0 * within * 1000.0;
-    std::optional<int32_t> found;
+    const double p[3] = {point[0] * 1000.0, point[1] * 1000.0, point[2] * 1000.0};
+    const double limit = within * 1000.0 * within * 1000.0;
     const int32_t n = image.Records();
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t* xyz = image.Xyz(static_cast<size_t>(k));
-        const double dx = xyz[0] - px, dy = xyz[1] - py, dz = xyz[2] - pz;
-        const double d = dx * dx + dy * dy + dz * dz;
-        if (d <= best) {
-            best = d;
-            found = k;
-        }
+    if (n < kRecordsWorthAThread) return NearestIn(image, 0, n, p, limit).record;
+    // The pass is bound by memory reads; the second core's share of them
+    // brings the readout within a resting cursor's patience.
+    const int32_t half = n / 2;
+    Nearest later;
+    std::thread second;
+    try {
+        second = std::thread([&] { later = NearestIn(image, half, n, p, limit); });
+    } catch (const std::system_error&) {
+        // No thread to be had: one pass answers the same, only later.
+        return NearestIn(image, 0, n, p, limit).record;
     }
-    return found;
+    const Nearest earlier = NearestIn(image, 0, half, p, limit);
+    second.join();
+    if (later.record && later.squared <= earlier.squared) return later.record;
+    return earlier.record;
 }
 
 std::string PointReadout(const PointImage& image, int32_t record)

@@ -11,6 +11,10 @@ namespace oxv {
 
 class PointImage;
 
+// The picked depth lies on a drawn point within the depth buffer's
+// precision; the record nearest it within this many metres is the one shown.
+constexpr double kReadoutRadius = 2.0;
+
 // The record whose position lies nearest `point` (metres, the local frame),
 // when one lies within `within` metres; none in an empty survey. One pass
 // over the records: some tens of milliseconds on ten million.

@@ -223,7 +223,6 @@ bool PickPoint(ViewState& view, const SurveyDocument* doc, GlTarget& target, int
     const int w = target.Width();
     const int h = target.Height();
     if (w <= 0 || h <= 0) return false;
-    OnDrawFrame(view, doc, target, FrameKind::Pick);
 
     // The 5x5 square around the click, inside the client area (rows count
     // from the bottom); a client area smaller than the square reads what it has.
@@ -233,6 +232,14 @@ bool PickPoint(ViewState& view, const SurveyDocument* doc, GlTarget& target, int
     if (x0 + side > w) x0 = std::max(w - side, 0);
     if (y0 + side > h) y0 = std::max(h - side, 0);
     const int readW = std::min(side, w), readH = std::min(side, h);
+
+    // Only the square is read, so only the square is rasterised: the depths
+    // there are the whole frame's, at a fraction of its cost.
+    glScissor(x0, y0, readW, readH);
+    glEnable(GL_SCISSOR_TEST);
+    OnDrawFrame(view, doc, target, FrameKind::Pick);
+    glDisable(GL_SCISSOR_TEST);
+
     float depth[side * side];
     std::fill(std::begin(depth), std::end(depth), 1.0f);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

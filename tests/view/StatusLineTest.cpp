@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "view/PointReadout.h"
 #include "view/StatusLine.h"
@@ -83,6 +84,7 @@ TEST(StatusLine, ThePointUnderTheCursorIsToldWithEveryChannelItsSurveyHas)
     const double bad[3] = {NAN, 0, 0};
     EXPECT_EQ(NearestRecord(image, bad, 2.0), std::nullopt);
 
+    EXPECT_EQ(NearestRecord(image, near42, 0.1), std::nullopt) << "the radius bounds the search";
     EXPECT_EQ(PointReadout(image, 42),
               "record 42 | x 42.000 y -2.500 z 12.345 m | colour 42 200 30 | amplitude 84 | time 1010.5000 s | "
               "range 100.000 m");
@@ -107,6 +109,41 @@ TEST(StatusLine, ThePointUnderTheCursorIsToldWithEveryChannelItsSurveyHas)
     SurveyDocument plain;
     ASSERT_TRUE(test::Load(plain, dir.File("bare.oxv")));
     EXPECT_EQ(PointReadout(*plain.m_pPoints, 2), "record 2 | x 2.000 y 0.000 z -0.500 m");
+}
+
+// A large survey is searched in two halves at once; the answer is still the
+// one pass's: the nearest record, and of equal distances the later one.
+TEST(StatusLine, TheNearestRecordOfALargeSurveyIsTheOnePassAnswer)
+{
+    test::ScratchDir dir;
+    constexpr int32_t kRecords = 1'200'000;
+    constexpr int32_t kHalf = kRecords / 2;
+    PointFileLayout layout;
+    test::WriteSurvey(dir.File("large.oxv"), layout, kRecords, [](int32_t i, PointRecord& r) {
+        // Two records at (5 m, 0, 0) on either side of the halves' seam,
+        // one 1 mm closer to (9 m, 0, 0) in the first half.
+        if (i == 10 || i == kHalf + 10)
+            r.SetXyz(5000, 0, 0);
+        else if (i == kHalf - 1)
+            r.SetXyz(9001, 0, 0);
+        else if (i == kHalf)
+            r.SetXyz(9002, 0, 0);
+        else
+            r.SetXyz(100000 + i % 1000, 100000, 0);
+    });
+    SurveyDocument doc;
+    ASSERT_TRUE(test::Load(doc, dir.File("large.oxv")));
+    const PointImage& image = *doc.m_pPoints;
+    const struct {
+        double at[3];
+        std::optional<int32_t> record;
+    } cases[] = {
+        {{5.0, 0.0, 0.0}, kHalf + 10},      // a tie across the seam: the later record
+        {{9.0, 0.0, 0.0}, kHalf - 1},       // the first half's is nearer
+        {{9.003, 0.0, 0.0}, kHalf},         // the second half's is nearer
+        {{50.0, 50.0, 0.0}, std::nullopt},  // nothing within reach
+    };
+    for (const auto& c : cases) EXPECT_EQ(NearestRecord(image, c.at, kReadoutRadius), c.record) << c.at[0];
 }
 
 }  // namespace
