@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include "app/MenuKeys.h"
 #include "app/OxvellHost.h"
@@ -176,7 +177,16 @@ void CanvasInput::OnHoverPick(wxTimerEvent&)
     double point[3];
     StatusExtras& extras = m_view.StatusExtras();
     extras.cursorRecord.reset();
-    if (m_view.PickPoint(m_hoverAt.x, m_hoverAt.y, point)) {
+    // A drag that starts meanwhile ends the pick: the camera never waits
+    // for a readout.
+    ViewHooks& hooks = m_view.State().hooks;
+    hooks.pickGoesOn = [] {
+        const wxMouseState mouse = wxGetMouseState();
+        return !mouse.LeftIsDown() && !mouse.RightIsDown();
+    };
+    const bool picked = m_view.PickPoint(m_hoverAt.x, m_hoverAt.y, point);
+    hooks.pickGoesOn = nullptr;
+    if (picked) {
         extras.cursor = std::array<double, 3>{point[0], point[1], point[2]};
         // The record drawn there, for every channel of it.
         if (const SurveyDocument* doc = m_view.Survey(); doc && doc->m_pPoints)

@@ -302,10 +302,38 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
     std::vector<Answer> levelAnswers, colorAnswers;
     view.m_subset.budget = oxv::kDefaultPointBudget;
     for (int i = 0; i < reps; ++i) {
-        const oxv::LevelKey key = i % 2 ? oxv::LevelKey::PageDown : oxv::LevelKey::PageUp;
-        levelAnswers.push_back(answer([&] { (void)oxv::OnLevelKey(view, &doc, key); }));
+        // The white level starts at the top: down first, then back up.
+        const oxv::LevelKey key = i % 2 ? oxv::LevelKey::PageUp : oxv::LevelKey::PageDown;
+        bool taken = false;
+        const Answer a = answer([&] { taken = oxv::OnLevelKey(view, &doc, key); });
+        if (taken) levelAnswers.push_back(a);
+    }
+    for (int i = 0; i < reps; ++i) {
         const int32_t mode = i % 2 ? oxv::kColorOriginal : oxv::kColorHeight;
         colorAnswers.push_back(answer([&] { oxv::SetColorMode(view, &doc, mode); }));
+    }
+    // The first frame of a drag after the cursor rested: with the status
+    // bar hidden it is the subset's frame; shown, at worst the press comes
+    // just as the readout's pick frame begins, and the pick gives way at its
+    // next check, as the window's does.
+    std::vector<double> dragFrames, dragAfterReadout;
+    const auto dragFrame = [&] {
+        view.m_subset.moving = true;
+        oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+        glFinish();
+        view.m_subset.moving = false;
+    };
+    for (int i = 0; i < reps; ++i) {
+        dragFrames.push_back(Seconds(dragFrame));
+        int checks = 0;
+        view.hooks.pickGoesOn = [&] { return ++checks < 2; };
+        dragAfterReadout.push_back(Seconds([&] {
+            double point[3];
+            if (oxv::PickPoint(view, &doc, gl, kWidth / 2, kHeight / 2, point))
+                (void)oxv::NearestRecord(*doc.m_pPoints, point, oxv::kReadoutRadius);
+            dragFrame();
+        }));
+        view.hooks.pickGoesOn = nullptr;
     }
     if (view.m_nColorMode != oxv::kColorOriginal) oxv::SetColorMode(view, &doc, oxv::kColorOriginal);
 
@@ -343,6 +371,10 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
                    b::Format("%.2f s compile", c), a.final * 1000 / compileMs, "preview <= 300 ms",
                    a.preview * 1000 <= 300.0);
         }
+        const double hiddenMs = *std::min_element(dragFrames.begin(), dragFrames.end()) * 1000;
+        const double shownMs = *std::min_element(dragAfterReadout.begin(), dragAfterReadout.end()) * 1000;
+        b::Row("drag frame after rest, bar shown", records, b::Format("%.0f ms", shownMs),
+               b::Format("%.0f ms bar hidden", hiddenMs), shownMs / hiddenMs, "<= 1.10", shownMs / hiddenMs <= 1.10);
         b::Row("  program before the survey", records, b::Format("%.0f MiB", startup / 1048576.0), "", 0.0, "", false);
         b::Row("  of which lists (Mesa's copy)", records, b::Format("%.1f B/pt", lists / records),
                b::Format("%.0f B/pt in the file", fileBytes / records), lists / fileBytes, "", false);

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "gl/GlTarget.h"
 #include "survey/SurveyDocument.h"
@@ -64,15 +65,20 @@ void LetterE()
 
 int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 
-// Every record, or during playback those revealed so far.
-void DrawPointLists(ViewState& view, const SurveyDocument& doc, bool playing)
+// Every record, or during playback those revealed so far; a pick frame
+// stops where pickGoesOn says so.
+void DrawPointLists(ViewState& view, const SurveyDocument& doc, bool playing, FrameKind kind)
 {
     // Playback's count never calls lists past the ones owned (their names
     // may belong to someone else) and never reads past the records.
     const int32_t reached = std::max(view.m_scene.revealedRecord, 0);
     const int32_t whole = playing ? ClampInt(reached / kPointsPerList, 0, view.m_nPointListCount)
                                   : view.m_nPointListCount;
-    for (int32_t j = 0; j < whole; ++j) glCallList(view.m_nPointListBase + static_cast<GLuint>(j));
+    const bool checked = kind == FrameKind::Pick && view.hooks.pickGoesOn;
+    for (int32_t j = 0; j < whole; ++j) {
+        if (checked && j % kListsBetweenPickChecks == 0 && !view.hooks.pickGoesOn()) return;
+        glCallList(view.m_nPointListBase + static_cast<GLuint>(j));
+    }
     if (whole != view.m_nPointListCount) DrawPointRange(view, doc, whole * kPointsPerList, reached);
     const int32_t records = doc.m_pPoints ? doc.m_pPoints->Records() : 0;
     view.m_subset.lastFramePoints = playing ? std::min(reached, records) : records;
@@ -170,7 +176,7 @@ void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, F
                 glCallList(view.m_subset.listBase + static_cast<GLuint>(j));
             view.m_subset.lastFramePoints = view.m_subset.points;
         } else {
-            DrawPointLists(view, *doc, playing);
+            DrawPointLists(view, *doc, playing, kind);
         }
         if (playing) {
             glLineWidth(1.0f);
@@ -237,8 +243,17 @@ bool PickPoint(ViewState& view, const SurveyDocument* doc, GlTarget& target, int
     // there are the whole frame's, at a fraction of its cost.
     glScissor(x0, y0, readW, readH);
     glEnable(GL_SCISSOR_TEST);
+    bool abandoned = false;
+    const std::function<bool()> goesOn = view.hooks.pickGoesOn;
+    if (goesOn)
+        view.hooks.pickGoesOn = [&] {
+            abandoned = abandoned || !goesOn();
+            return !abandoned;
+        };
     OnDrawFrame(view, doc, target, FrameKind::Pick);
+    view.hooks.pickGoesOn = goesOn;
     glDisable(GL_SCISSOR_TEST);
+    if (abandoned) return false;
 
     float depth[side * side];
     std::fill(std::begin(depth), std::end(depth), 1.0f);

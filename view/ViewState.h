@@ -61,6 +61,10 @@ struct ViewHooks {
     // are about to be: a frame drawn from here shows the subset in their
     // place, the first picture of a large survey.
     std::function<void()> subsetReady;
+    // Asked every kListsBetweenPickChecks point lists while a pick frame
+    // draws; false abandons the pick, which then finds nothing. A hover
+    // readout gives way this way to a drag that starts meanwhile.
+    std::function<bool()> pickGoesOn;
     // The memory the process may still take, asked before the lists are
     // compiled; MemoryHeadroomBytes() when empty.
     std::function<std::optional<int64_t>()> memoryHeadroom;
@@ -69,6 +73,9 @@ struct ViewHooks {
 // Point lists compiled between two calls of ViewHooks::betweenListChunks
 // (160000 records, some 30 ms here).
 inline constexpr int32_t kListsBetweenYields = 16;
+// Point lists drawn between two calls of ViewHooks::pickGoesOn (160000
+// records, a few milliseconds here).
+inline constexpr int32_t kListsBetweenPickChecks = 16;
 
 // What a playback run and the first-person camera ask the frame to show.
 // Their owner fills it from their state (ShowRunState) before each frame.

@@ -386,6 +386,19 @@ TEST_F(ViewGlTest, PickFindsTheRenderedPointAndNothingOnBackground)
     const double footprint = 2 * 150 * std::tan(15.0 * M_PI / 180) / kH;  // metres per pixel at the target
     EXPECT_LT(std::hypot(p[0] - 3, p[1] - 4, p[2] - 2), 2 * footprint) << p[0] << " " << p[1] << " " << p[2];
 
+    // A pick asked to give way finds nothing; one let go on finds the point.
+    int asked = 0;
+    for (const bool goOn : {false, true}) {
+        view.hooks.pickGoesOn = [&, goOn] {
+            ++asked;
+            return goOn;
+        };
+        EXPECT_EQ(PickPoint(view, &doc, *gl, col, row, p), goOn);
+        EXPECT_TRUE(view.hooks.pickGoesOn) << "the caller's hook stays";
+    }
+    EXPECT_EQ(asked, 2);
+    view.hooks.pickGoesOn = nullptr;
+
     // Background, corners and outside points find nothing and change nothing.
     const OrbitCamera camera = view.m_camera;
     EXPECT_FALSE(PickAndRecentre(view, &doc, *gl, 5, 5));
