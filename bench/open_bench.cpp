@@ -97,6 +97,19 @@ void BM_RawReadAndSweep(benchmark::State& state)
     }
 }
 
+// Our own read of the file into one block (the open's first stage) and one
+// plain pass over every record's position: what an open could cost at best.
+void BM_ReadAndOnePass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto image = ReadImage();
+        int64_t sum = 0;
+        const int32_t n = image->Records();
+        for (int32_t k = 0; k < n; ++k) sum += image->Xyz(static_cast<size_t>(k))[0];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_Open(benchmark::State& state)
 {
     oxv::MemoryProfile profile;
@@ -137,7 +150,7 @@ void BM_StageScannerPath(benchmark::State& state)
 
 bool IsWallTimed(const std::string& name)
 {
-    return name == "BM_Open" || name == "BM_RawReadAndSweep";
+    return name == "BM_Open" || name == "BM_RawReadAndSweep" || name == "BM_ReadAndOnePass";
 }
 
 // Keeps each benchmark's mean time per iteration to print the ratio.
@@ -191,6 +204,9 @@ void PrintTable(const std::map<std::string, double>& ms)
     namespace b = oxv::bench;
     b::Row("open (all four stages, wall)", points, b::Format("%.0f ms", open), b::Format("%.0f ms read+sweep", raw),
            open / raw, "<= 1.30", open / raw <= 1.30);
+    const double onePass = at("BM_ReadAndOnePass");
+    b::Row("open against our read + one pass", points, b::Format("%.0f ms", open),
+           b::Format("%.0f ms read+pass", onePass), open / onePass, "<= 1.50", open / onePass <= 1.50);
     const char* stages[][2] = {{"BM_StageRead", "  read into one block"},
                                {"BM_StageStatistics", "  value ranges"},
                                {"BM_StageTimeline", "  timeline"},
@@ -205,6 +221,7 @@ void PrintTable(const std::map<std::string, double>& ms)
 }  // namespace
 
 BENCHMARK(BM_RawReadAndSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndOnePass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageStatistics)->Unit(benchmark::kMillisecond);
