@@ -197,8 +197,8 @@ TEST_F(OxvtoolRender, BudgetDrawsEveryKthRecordAndTimingsSayWhatItCost)
     ASSERT_EQ(full.status, 0);
     const nlohmann::json timings = nlohmann::json::parse(full.out);
     ASSERT_TRUE(timings.is_object()) << full.out;
-    EXPECT_EQ(timings.size(), 4u);
-    for (const char* key : {"open_ms", "compile_ms", "frame_ms"}) {
+    EXPECT_EQ(timings.size(), 5u);
+    for (const char* key : {"open_ms", "compile_ms", "frame_ms", "warm_frame_ms"}) {
         ASSERT_TRUE(timings.contains(key) && timings[key].is_number()) << key << " in " << full.out;
         EXPECT_GE(timings[key].get<double>(), 0.0) << key;
     }

@@ -179,6 +179,18 @@ int RunRender(const RenderOptions& options)
     glFinish();
     const double frameMs = MsSince(frameStart);
     const int64_t pointsDrawn = view.m_subset.lastFramePoints;
+    // A process's first frame pays for the driver's threads and its shader
+    // code being made; a window's frames after the first do not. The same
+    // frame again tells what each further frame costs.
+    double warmFrameMs = 0;
+    if (options.timings) {
+        const auto warmStart = std::chrono::steady_clock::now();
+        oxv::OnDrawFrame(view, &doc, *gl, oxv::FrameKind::Paint);
+        if (options.legend)
+            if (const auto legend = oxv::LegendFor(view, &doc)) oxv::DrawColorLegend(*legend, cw, ch);
+        glFinish();
+        warmFrameMs = MsSince(warmStart);
+    }
     const std::vector<unsigned char> rgb = gl->ReadRgb();
     oxv::DeleteDisplayLists(view);
     if (rgb.size() != static_cast<size_t>(cw) * static_cast<size_t>(ch) * 3) {
@@ -193,7 +205,8 @@ int RunRender(const RenderOptions& options)
         std::cout << nlohmann::ordered_json{{"open_ms", openMs},
                                             {"compile_ms", compileMs},
                                             {"frame_ms", frameMs},
-                                            {"points_drawn", pointsDrawn}}
+                                            {"points_drawn", pointsDrawn},
+                                            {"warm_frame_ms", warmFrameMs}}
                          .dump()
                   << "\n";
     return kSuccess;
@@ -225,7 +238,8 @@ void AddRenderCommand(CLI::App& app, int& exitStatus)
                        "the frame of a moving camera: every k-th record, about N points (0: the still frame)")
         ->check(CLI::Range(0, kMaxBudget));
     render->add_flag("--timings", options->timings,
-                     "print {\"open_ms\", \"compile_ms\", \"frame_ms\", \"points_drawn\"} as one JSON object");
+                     "print {\"open_ms\", \"compile_ms\", \"frame_ms\", \"points_drawn\", \"warm_frame_ms\"} as one JSON "
+                     "object (frame_ms: the process's first frame; warm_frame_ms: the same frame drawn again)");
     render->callback([options, &exitStatus] { exitStatus = RunRender(*options); });
 }
 
