@@ -110,8 +110,15 @@ void CompilePath(const PathNode* path, GLuint& list, int32_t& count)
     glEndList();
 }
 
+// The point lists `records` records are compiled into; the last one may be empty.
+int32_t PointListCount(int32_t records)
+{
+    return records / kPointsPerList + 1;
+}
+
 // Between chunks of a long compile, the window's turn: false when it gives
 // the compile up.
+
 bool GoOnCompiling(ViewState& view, int32_t list)
 {
     if (list == 0 || list % kListsBetweenYields != 0 || !view.hooks.betweenListChunks) return true;
@@ -130,7 +137,7 @@ void DeleteLists(GLuint& base, int32_t& count)
 bool CompilePointLists(ViewState& view, const PointImage& image)
 {
     const int32_t n = image.Records();
-    const int32_t lists = n / kPointsPerList + 1;  // the last one may be empty
+    const int32_t lists = PointListCount(n);
     const GLuint base = glGenLists(lists);
     if (base == 0) return true;
     for (int32_t j = 0; j < lists; ++j) {
@@ -209,13 +216,9 @@ void DeleteDisplayLists(ViewState& view)
     DeleteSubsetLists(view);
 }
 
-// The paths and the grid come before the subset and the subset before the
-// point lists, so that a picture drawn while the point lists compile shows
-// the whole scene, with the subset standing in for the points.
-bool BuildPreviewLists(ViewState& view, const SurveyDocument* doc)
+// The grid, the paths and the subset, with every other list deleted.
+static bool BuildPreviewListsAfterPoints(ViewState& view, const SurveyDocument* doc)
 {
-    DeleteDisplayLists(view);
-    CheckListMemory(view, doc);
     if (!doc) return true;
     if (doc->m_pPoints) {
         SelectColorScale(view, *doc);
@@ -235,6 +238,31 @@ bool BuildPreviewLists(ViewState& view, const SurveyDocument* doc)
     return BuildSubsetLists(view, doc);
 }
 
+// The paths and the grid come before the subset and the subset before the
+// point lists, so that a picture drawn while the point lists compile shows
+// the whole scene, with the subset standing in for the points.
+bool BuildPreviewLists(ViewState& view, const SurveyDocument* doc)
+{
+    // The points on screen stay until the subset can stand in for them: a
+    // frame drawn while the subset compiles (after a level key or a colour
+    // mode) shows the previous colours, never a view without points. Only
+    // lists made for this survey's records are kept.
+    const int32_t records = doc && doc->m_pPoints ? doc->m_pPoints->Records() : -1;
+    GLuint shownBase = 0;
+    int32_t shownCount = 0;
+    if (view.m_nPointListBase != 0 && records >= 0 && view.m_nPointListCount == PointListCount(records)) {
+        std::swap(shownBase, view.m_nPointListBase);
+        std::swap(shownCount, view.m_nPointListCount);
+    }
+    DeleteDisplayLists(view);
+    CheckListMemory(view, doc, int64_t{shownCount} * kPointsPerList * kListBytesPerPoint);
+    view.m_nPointListBase = shownBase;
+    view.m_nPointListCount = shownCount;
+    const bool built = BuildPreviewListsAfterPoints(view, doc);
+    DeleteLists(view.m_nPointListBase, view.m_nPointListCount);
+    return built;
+}
+
 bool BuildDisplayLists(ViewState& view, const SurveyDocument* doc)
 {
     if (!BuildPreviewLists(view, doc)) return false;
@@ -246,12 +274,13 @@ bool BuildDisplayLists(ViewState& view, const SurveyDocument* doc)
     return CompilePointLists(view, *doc->m_pPoints);
 }
 
-void CheckListMemory(ViewState& view, const SurveyDocument* doc)
+void CheckListMemory(ViewState& view, const SurveyDocument* doc, int64_t freedBeforeCompile)
 {
     view.m_subset.memoryProblem.clear();
     view.m_subset.memoryBudget = 0;
     if (!doc || !doc->m_pPoints) return;
-    const std::optional<int64_t> headroom = view.hooks.memoryHeadroom ? view.hooks.memoryHeadroom() : MemoryHeadroomBytes();
+    std::optional<int64_t> headroom = view.hooks.memoryHeadroom ? view.hooks.memoryHeadroom() : MemoryHeadroomBytes();
+    if (headroom) *headroom += freedBeforeCompile;
     ListMemoryPlan plan = PlanListMemory(doc->m_pPoints->Records(), view.m_subset.budget, headroom);
     if (plan.fullLists) return;
     view.m_subset.memoryProblem = std::move(plan.problem);
@@ -322,6 +351,8 @@ void SetPointBudget(ViewState& view, const SurveyDocument* doc, int32_t budget)
 
 void OnInitialUpdate(ViewState& view, const SurveyDocument* doc)
 {
+    // Another survey's points are never shown while this one's compile.
+    DeleteDisplayLists(view);
     // The target first: a first picture shown while the lists compile looks
     // where the finished one will.
     double centre[3];

@@ -185,7 +185,7 @@ void DeleteDisplayLists(ViewState& view);
 // Sets m_subset.memoryProblem and memoryBudget for `doc` from the memory
 // the process may still take (hooks.memoryHeadroom); clears them when the
 // point lists fit.
-void CheckListMemory(ViewState& view, const SurveyDocument* doc);
+void CheckListMemory(ViewState& view, const SurveyDocument* doc, int64_t freedBeforeCompile = 0);
 // The same without the point lists: what a frame of a moving camera needs.
 [[nodiscard]] bool BuildPreviewLists(ViewState& view, const SurveyDocument* doc);
 

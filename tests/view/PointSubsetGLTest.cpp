@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gl/HeadlessGL.h"
 #include "survey/SurveyDocument.h"
@@ -215,6 +216,40 @@ TEST_F(SubsetGlTest, ThePreviewShowsWhileThePointListsCompile)
     EXPECT_EQ(drawn(), records);
     EXPECT_EQ(view.m_subset.lastFrameSubset, 0);
     view.hooks = {};
+}
+
+// A colour change or a level key compiles the subset again before it can
+// stand in: until then the frames show the points as they were, never none.
+TEST_F(SubsetGlTest, ANewColorModeKeepsThePointsOnScreenUntilThePreviewStandsIn)
+{
+    // 480,000 records: 24 subset lists (one break) then 49 point lists.
+    const int32_t records = 3 * kListsBetweenYields * kPointsPerList;
+    OpenGrid(records, 250000);
+    std::vector<int64_t> beforePreview, afterPreview;
+    bool ready = false;
+    const auto drawn = [&] {
+        OnDrawFrame(view, &doc, *gl, FrameKind::Paint);
+        (ready ? afterPreview : beforePreview).push_back(view.m_subset.lastFramePoints);
+    };
+    view.hooks.subsetReady = [&] {
+        ready = true;
+        drawn();
+    };
+    view.hooks.betweenListChunks = [&] {
+        drawn();
+        return true;
+    };
+    SetColorMode(view, &doc, kColorHeight);
+    EXPECT_EQ(beforePreview, std::vector<int64_t>{records});
+    ASSERT_FALSE(afterPreview.empty());
+    for (const int64_t points : afterPreview) EXPECT_EQ(points, 240000);
+    view.hooks = {};
+    OnDrawFrame(view, &doc, *gl, FrameKind::Paint);
+    EXPECT_EQ(view.m_subset.lastFramePoints, records) << "the new point lists";
+    int taken = 0;
+    DeleteDisplayLists(view);
+    for (GLuint name = 1; name < 1000; ++name) taken += glIsList(name) ? 1 : 0;
+    EXPECT_EQ(taken, 0) << "the previous lists are gone with the rest";
 }
 
 // Point lists that would not fit in the memory left are never compiled:
