@@ -81,6 +81,12 @@ enum : int {
 
     // The toolbar's recording mark: a label, not a command.
     kRecordingMark = CommandId(32816),
+
+    // View > Shots: a producer's camera moves, kept, saved and previewed.
+    kShotsAddKeyframe = CommandId(32817),
+    kShotsSave = CommandId(32818),
+    kShotsOpen = CommandId(32819),
+    kShotsPreview = CommandId(32820),
 };
 
 inline constexpr int kRecentFileCount = 4;

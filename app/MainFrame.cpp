@@ -13,6 +13,7 @@
 #include "app/FileDropTarget.h"
 #include "app/MainToolBar.h"
 #include "app/OxvellView.h"
+#include "app/ShotCommands.h"
 #include "resources/desktop/oxvell.xpm"
 
 namespace {
@@ -77,10 +78,14 @@ CMainFrame::CMainFrame(wxDocManager* manager, oxv::OxvellHost& host)
     // The toolbar: the common commands, shown at start.
     m_toolBar = oxv::CreateMainToolBar(this);
 
+    m_shots = std::make_unique<oxv::ShotCommands>(*this);
+
     SetDropTarget(new oxv::FileDropTarget(host));
     // Bound after the document frame's own close handler, so it runs first.
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
 }
+
+CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::OnCloseWindow(wxCloseEvent& event)
 {
@@ -169,6 +174,12 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     fpv->Append(kFpvFov, "FOV");
     fpv->Append(kImportCameraPath, "Import Camera Path");
 
+    auto* shots = new wxMenu;
+    shots->Append(kShotsAddKeyframe, "&Add Keyframe", "Keep the current camera as the shots' next keyframe, 5 s after the last");
+    shots->Append(kShotsSave, "&Save Shots...", "Write the keyframes to a shot file for oxvtool record --shots");
+    shots->Append(kShotsOpen, "&Open Shots...", "Read the keyframes from a shot file");
+    shots->AppendCheckItem(kShotsPreview, "&Preview Shots", "Play the camera through the shots in the window");
+
     auto* video = new wxMenu;
     video->AppendSubMenu(playback, "&Playback");
     video->AppendSubMenu(displaySize, "&Display size");
@@ -190,6 +201,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     // After the commands the menu has always had, so their places stay.
     view->AppendSubMenu(budget, "Point &Budget");
     view->AppendSubMenu(standardViews, "Standard &Views");
+    view->AppendSubMenu(shots, "S&hots");
     view->AppendSeparator();
     view->AppendCheckItem(kViewToolBar, "&Toolbar", "Show or hide the toolbar");
     view->AppendCheckItem(kViewStatusBar, "&Status Bar", "Show or hide the status bar");

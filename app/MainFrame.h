@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include <wx/docview.h>
 
@@ -10,6 +11,7 @@ class wxToolBar;
 namespace oxv {
 class OxvellHost;
 class RecentFileList;
+class ShotCommands;
 }  // namespace oxv
 
 // The main window: menu, accelerators, the toolbar, the status bar (hidden
@@ -17,12 +19,14 @@ class RecentFileList;
 class CMainFrame : public wxDocParentFrame {
 public:
     CMainFrame(wxDocManager* manager, oxv::OxvellHost& host);
+    ~CMainFrame() override;
 
     // The File menu's recent entries: "Recent File" (grayed) while the list
     // is empty, otherwise one item per file.
     void UpdateRecentFileMenu(const oxv::RecentFileList& list);
 
     wxStatusBar* StatusBar() const { return m_wndStatusBar; }
+    oxv::ShotCommands& Shots() { return *m_shots; }
     wxToolBar* ToolBar() const { return m_toolBar; }
 
 
@@ -49,6 +53,7 @@ private:
     int m_recentCount = 0;  // recent-file items now in the File menu
     int m_lockState = -1;   // caps, num and scroll lock bits shown last
     std::chrono::steady_clock::time_point m_lastMenuClose;
+    std::unique_ptr<oxv::ShotCommands> m_shots;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,7 @@
 #include "playback/RecordFrames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 
 #include "playback/PlaybackEngine.h"
@@ -85,6 +86,32 @@ PlaybackPlan PlanFpvFlight(const SurveyDocument& doc)
     PlaybackPlan plan;
     plan.frames = PathNodeCount(doc.m_pCameraPath.get());
     plan.numbers = FpvFileNumbers(plan.frames);
+    const int64_t records = doc.m_pPoints ? doc.m_pPoints->Records() : 0;
+    plan.points.assign(plan.numbers.size(), records);
+    plan.pictures.assign(plan.numbers.size(), 1);
+    return plan;
+}
+
+int32_t FlyoverFrameCount(double endSeconds, double periodSeconds)
+{
+    if (!(periodSeconds > 0.0) || !(endSeconds > 0.0)) return 1;
+    const double steps = std::floor(endSeconds / periodSeconds + 1e-6);
+    if (!(steps < static_cast<double>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(steps) + 1;
+}
+
+std::vector<int32_t> FlyoverFileNumbers(int32_t frames)
+{
+    std::vector<int32_t> numbers;
+    for (int32_t k = 0; k < frames; ++k) numbers.push_back(k);
+    return numbers;
+}
+
+PlaybackPlan PlanFlyover(const SurveyDocument& doc, int32_t frames)
+{
+    PlaybackPlan plan;
+    plan.frames = frames;
+    plan.numbers = FlyoverFileNumbers(frames);
     const int64_t records = doc.m_pPoints ? doc.m_pPoints->Records() : 0;
     plan.points.assign(plan.numbers.size(), records);
     plan.pictures.assign(plan.numbers.size(), 1);

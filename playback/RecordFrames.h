@@ -51,6 +51,20 @@ std::vector<int32_t> FpvFileNumbers(int32_t nodes);
 // draws the whole survey.
 PlaybackPlan PlanFpvFlight(const SurveyDocument& doc);
 
+// A flyover from 0 to `endSeconds` at one frame every `periodSeconds`:
+// frames 0, period, 2 period, ... up to the end (a frame that lands on the
+// end to within a millionth of a period included), at least one.
+int32_t FlyoverFrameCount(double endSeconds, double periodSeconds);
+// More would be hours of video, and their plan alone megabytes.
+inline constexpr int32_t kMaxFlyoverFrames = 1000000;
+// Its files: 0 .. frames-1.
+std::vector<int32_t> FlyoverFileNumbers(int32_t frames);
+// The time frame `number` shows.
+[[nodiscard]] inline double FlyoverSeconds(int32_t number, double periodSeconds) { return number * periodSeconds; }
+
+// A flyover of `frames` frames, each drawing the whole survey.
+PlaybackPlan PlanFlyover(const SurveyDocument& doc, int32_t frames);
+
 // The files of the plan within `range`.
 PlaybackPlan PlanInRange(const PlaybackPlan& plan, const FrameRange& range);
 

@@ -42,6 +42,14 @@ HeadlessRecorder::HeadlessRecorder(const SurveyDocument& doc, GlTarget& target, 
     view.m_bShowGrid = options.grid;
     view.m_bShowScannerPath = options.scannerPath;
     view.m_bAntiAlias = options.antialias;
+    // A flyover's frames are no run's: their files are numbered here.
+    view.hooks.captureFrame = [this, capture = view.hooks.captureFrame](ViewState& v, GlTarget& drawn, int left,
+                                                                        int top, int right, int bottom) {
+        if (m_flyoverNumber >= 0)
+            CaptureFrame(drawn, right - left, bottom - top, FrameFileName(m_flyoverFolder, m_flyoverNumber));
+        else if (capture)
+            capture(v, drawn, left, top, right, bottom);
+    };
     if (options.levels) {
         const auto [black, white] = *options.levels;
         view.m_dBlackLevel = black;
@@ -96,7 +104,15 @@ void HeadlessRecorder::RepaintNow()
         return;
     }
     m_paintStart = Now();
+    if (m_options.shots && Run().m_nPlayState != kStopped) SetShotView(ShotAt(*m_options.shots, PlaybackSeconds()));
     DrawFrame(&m_doc);
+}
+
+double HeadlessRecorder::PlaybackSeconds() const
+{
+    // The last step reached frame m_nFrame; the hold shows the one before its count.
+    const PlaybackTimeline* timeline = m_doc.m_pTimeline.get();
+    return timeline ? std::min(Run().m_nFrame, Run().m_nFrameCount - 1) * timeline->step : 0.0;
 }
 
 bool HeadlessRecorder::Ranged() const
@@ -190,10 +206,9 @@ void HeadlessRecorder::SinkFrame(GlTarget& target, int w, int h, double readBack
     m_stamp.playback = playback;
     if (playback) {
         m_stamp.number = Run().m_nFrame - 1;
-        // The last step reached frame m_nFrame; the hold shows the one before its count.
-        const PlaybackTimeline* timeline = m_doc.m_pTimeline.get();
-        if (timeline)
-            m_stamp.surveySeconds = std::min(Run().m_nFrame, Run().m_nFrameCount - 1) * timeline->step;
+        m_stamp.surveySeconds = PlaybackSeconds();
+    } else if (m_flyoverNumber >= 0) {
+        m_stamp.number = m_flyoverNumber;
     } else {
         m_stamp.number = Fpv().m_nFpvNode;
     }
@@ -325,6 +340,46 @@ RecordOutcome HeadlessRecorder::RecordFpv(const std::string& folder, const Recor
     }
     if (Fpv().m_bFpvMode) ToggleFpvMode(Fpv(), View().m_camera, *this);
     SetFpvFolder({});
+    return Finish();
+}
+
+RecordOutcome HeadlessRecorder::RecordFlyover(const std::string& folder, double periodSeconds,
+                                              const RecordProgressFn& progress)
+{
+    m_outcome = {};
+    m_writeError.clear();
+    m_framesDrawn = 0;
+    m_runStart = Now();
+    if (!m_options.shots || m_options.shots->keys.empty() || !(periodSeconds > 0.0)) {
+        m_outcome.error = "a flyover needs shots and a frame period";
+        return Finish();
+    }
+    if (!m_doc.m_pPoints) {
+        m_outcome.error = "the survey has no points";
+        return Finish();
+    }
+    if (!ListsFit()) return Finish();
+    const int32_t frames = FlyoverFrameCount(ShotsEnd(*m_options.shots), periodSeconds);
+    if (frames > kMaxFlyoverFrames) {
+        m_outcome.error = "the flyover would be " + std::to_string(frames) + " frames, more than " +
+                          std::to_string(kMaxFlyoverFrames);
+        return Finish();
+    }
+    const int32_t first = std::max(m_options.frames.first, 0);
+    const int32_t end = std::min(m_options.frames.end, frames);
+    m_progress = progress;
+    m_framesExpected = std::max(end - first, 0);
+    m_flyoverFolder = folder;
+    m_outcome.ok = true;
+    for (int32_t number = first; number < end && m_writeError.empty(); ++number) {
+        SetShotView(ShotAt(*m_options.shots, FlyoverSeconds(number, periodSeconds)));
+        m_flyoverNumber = number;
+        m_paintStart = Now();
+        DrawFrame(&m_doc);
+        ++m_outcome.ticks;
+    }
+    m_flyoverNumber = -1;
+    SetShotView(std::nullopt);
     return Finish();
 }
 

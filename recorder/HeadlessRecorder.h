@@ -46,6 +46,10 @@ struct RecordViewOptions {
     // before it step the engine without drawing, so the files are the whole
     // run's, and the run ends once the range is written.
     FrameRange frames;
+    // Playback looks through the shots' camera at each frame's survey time
+    // since the run's start (the time the frame's burn-in shows); a flyover
+    // needs them.
+    std::optional<CameraShots> shots;
 };
 
 // Sums over the frames written.
@@ -65,8 +69,8 @@ struct RecordTimings {
 using FrameSink = std::function<bool(const uint8_t* rows, size_t rowBytes, int w, int h, int repeat, std::string& error)>;
 
 // What the picture handed to the frame sink shows: its file number (the
-// first-person flight's node), and in playback the measurement time
-// reached, in seconds since the survey's first record.
+// first-person flight's node, the flyover's frame), and in playback the
+// measurement time reached, in seconds since the survey's first record.
 struct SunkFrameStamp {
     int32_t number = 0;
     bool playback = false;
@@ -118,6 +122,12 @@ public:
     // numbers it: a path of n nodes gives img000001 .. img(n-1).
     RecordOutcome RecordFpv(const std::string& folder, const RecordProgressFn& progress = {});
 
+    // The finished survey, every point drawn as the still view draws it,
+    // through the options' shots: frame n at n * periodSeconds, from 0 to
+    // the last keyframe (FlyoverFrameCount frames), written into `folder`
+    // as img000000 onwards.
+    RecordOutcome RecordFlyover(const std::string& folder, double periodSeconds, const RecordProgressFn& progress = {});
+
     // With a sink, the frames go to it instead of files: each file number
     // once, and the end hold's picture for as many periods as the viewer
     // shows it.
@@ -137,6 +147,9 @@ protected:
 
 private:
     void SinkFrame(GlTarget& target, int w, int h, double readBack);
+    // The survey time the playback frame being drawn has reached, in
+    // seconds since the timeline's start.
+    [[nodiscard]] double PlaybackSeconds() const;
     void Report();
     [[nodiscard]] bool Ranged() const;
     bool InRange(int32_t number) const { return !Ranged() || m_options.frames.Contains(number); }
@@ -165,6 +178,9 @@ private:
     FrameSink m_sink;
     int32_t m_holdTicks = 0;  // the run's end hold as started
     SunkFrameStamp m_stamp;
+    // The flyover's frame being drawn and the folder it goes to; -1 outside a flyover.
+    int32_t m_flyoverNumber = -1;
+    std::string m_flyoverFolder;
 };
 
 }  // namespace oxv

@@ -14,7 +14,10 @@ RunHost::RunHost(GlTarget& target) : m_target(target)
     InitViewState(m_view);
     m_view.hooks.drawVehicle = [this](ViewState&) { m_heli.draw(); };
     m_view.hooks.computeFpvLookAt = [this](ViewState& view, const SurveyDocument& doc) {
-        ComputeFpvLookAt(m_fpv, view.m_camera, doc, *this);
+        if (m_shotView)
+            ApplyShotView(*m_shotView, view.m_camera);
+        else
+            ComputeFpvLookAt(m_fpv, view.m_camera, doc, *this);
     };
     m_view.hooks.captureFrame = [this](ViewState&, GlTarget& drawn, int left, int top, int right, int bottom) {
         CaptureIfRecording(drawn, right - left, bottom - top);
@@ -52,7 +55,21 @@ void RunHost::ForgetHelicopter()
 void RunHost::DrawFrame(const SurveyDocument* doc)
 {
     ShowRunState(m_view, m_run, m_fpv);
+    if (!m_shotView) {
+        OnDrawFrame(m_view, doc, m_target, FrameKind::Paint);
+        return;
+    }
+    // The shot's field of view is set before drawing, which takes it for the
+    // projection ahead of the look-at hook; the look-at block comes from the
+    // hook, as the first-person camera's does. The camera playback moves is
+    // given back afterwards, so that the run goes on as it would have.
+    const OrbitCamera kept = m_view.m_camera;
+    const bool firstPerson = m_view.m_scene.firstPerson;
+    ApplyShotView(*m_shotView, m_view.m_camera);
+    m_view.m_scene.firstPerson = true;
     OnDrawFrame(m_view, doc, m_target, FrameKind::Paint);
+    m_view.m_camera = kept;
+    m_view.m_scene.firstPerson = firstPerson;
 }
 
 void RunHost::SetVehiclePose(const double attitude[3], const double position[3])

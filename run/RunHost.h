@@ -7,8 +7,10 @@
 // in the view. An owner supplies only timers, repaints and the document,
 // and may send frames somewhere other than the numbered PNG files.
 
+#include <optional>
 #include <string>
 
+#include "camera/CameraShots.h"
 #include "gl/FrameCapture.h"
 #include "modelgl/HeliModel.h"
 #include "playback/PlaybackEngine.h"
@@ -56,6 +58,12 @@ public:
     // must be current.
     void DrawFrame(const SurveyDocument* doc);
 
+    // While set, painted frames look through this camera instead of the
+    // orbit, tracking or first-person one, which are left as they were:
+    // the shot replaces only the picture's viewpoint.
+    void SetShotView(const std::optional<ShotView>& view) { m_shotView = view; }
+    [[nodiscard]] const std::optional<ShotView>& ShotCamera() const { return m_shotView; }
+
     // Where first-person frames are written; empty for FpvVideoFolder() as
     // it is at the moment of each frame.
     void SetFpvFolder(std::string folder) { m_fpvFolder = std::move(folder); }
@@ -95,6 +103,7 @@ private:
     FrameCapturer m_capturer;
     std::string m_fpvFolder;
     bool m_lastCaptureFailed = false;
+    std::optional<ShotView> m_shotView;
 };
 
 }  // namespace oxv

@@ -1,5 +1,6 @@
-// oxvtool record: a whole playback run (or a first-person flight) recorded
-// as numbered PNG frames without a window, through the viewer's own engine,
+// oxvtool record: a whole playback run (or a first-person flight, or a
+// flyover of the finished survey through a producer's shots) recorded as
+// numbered PNG frames without a window, through the viewer's own engine,
 // drawing and capture, with the settings the Parameter dialog would make.
 
 #include <unistd.h>
@@ -40,6 +41,7 @@
 #include "tools/oxvtool/VideoWriter.h"
 #include "settings/IniProfile.h"
 #include "playback/PlaybackParameters.h"
+#include "camera/CameraShots.h"
 #include "playback/RecordFrames.h"
 #include "base/FileReading.h"
 #include "image/TextStamp.h"
@@ -132,6 +134,8 @@ struct RecordOptions {
     std::optional<std::string> caption;
     std::string progress = "auto";
     std::optional<double> progressInterval;
+    std::string shots;
+    bool flyover = false;
 };
 
 // What the options make of the run, once they are checked together.
@@ -145,6 +149,7 @@ struct Settings {
     bool stampTime = false, stampFrame = false;
     std::string caption;
     bool ranged = false;
+    bool flyover = false;
     ProgressStyle progress = ProgressStyle::Bar;
     double progressInterval = 0.25;
 };
@@ -159,6 +164,37 @@ int Failed(const std::string& message)
 {
     Fail(message);
     return kWorkFailed;
+}
+
+// The playback camera's options that shots would override, as given.
+std::string TrackingCameraOptions(const RecordOptions& o)
+{
+    std::string given;
+    const auto add = [&given](bool set, const char* name) {
+        if (set) given += (given.empty() ? "" : ", ") + std::string(name);
+    };
+    add(o.track.has_value(), "--track");
+    add(o.autoCamera.has_value(), "--auto");
+    add(o.nearDistance.has_value(), "--near");
+    add(o.farDistance.has_value(), "--far");
+    add(o.cameraSpeed.has_value(), "--camera-speed");
+    add(o.panRate.has_value(), "--pan-rate");
+    return given;
+}
+
+// Shots choose the camera alone; a flyover has no replay to time.
+bool CheckShotOptions(const RecordOptions& o, const Settings& s)
+{
+    if (o.flyover && o.shots.empty()) return Fail("--flyover wants --shots FILE: the camera's moves over the survey");
+    if (o.shots.empty()) return true;
+    if (!o.fpv.empty()) return Fail("--shots and --fpv both choose the camera: give one of them");
+    const std::string camera = TrackingCameraOptions(o);
+    if (!camera.empty())
+        return Fail("--shots sets the camera, which " + camera + " would move during the replay: leave them out");
+    if (o.flyover && o.speed) return Fail("--flyover plays no replay: --speed has nothing to set");
+    if (o.flyover && s.stampTime)
+        return Fail("--burn-in time: a flyover has no survey time (frame and --caption can be written)");
+    return true;
 }
 
 // The checks that need more than one option, before anything is read or
@@ -225,20 +261,40 @@ bool CheckOptions(const RecordOptions& o, Settings& s)
         s.view.frames = *range;
         s.ranged = true;
     }
+    if (!CheckShotOptions(o, s)) return false;
+    s.flyover = o.flyover;
     if (!ParseProgressStyle(o.progress, isatty(STDERR_FILENO) != 0, s.progress))
         return Fail("--progress wants auto, bar, lines or none");
     s.progressInterval = o.progressInterval.value_or(DefaultProgressInterval(s.progress));
     return true;
 }
 
-// The files the options name, as far as they can be checked before the run.
-bool CheckInputs(const RecordOptions& o)
+// The files the options name, as far as they can be checked before the
+// run; the shots are read whole here.
+bool CheckInputs(const RecordOptions& o, Settings& s)
 {
     if (!o.fpv.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(o.fpv, ec)) return Fail("--fpv wants a folder: " + o.fpv);
     }
+    if (!o.shots.empty()) {
+        oxv::CameraShots shots;
+        std::string error;
+        if (!oxv::ReadCameraShotsFile(o.shots, shots, error)) return Fail("--shots " + error);
+        s.view.shots = std::move(shots);
+    }
     return true;
+}
+
+// A flyover's frame period: --fps, --period, or the document's own.
+double FlyoverPeriodSeconds(const oxv::SurveyDocument& doc, const RecordOptions& o, const Settings& s, int& periodMs)
+{
+    if (s.rate) {
+        periodMs = oxv::PlaybackTimerPeriodMs(s.rate->Period());
+        return s.rate->Period();
+    }
+    periodMs = std::max(o.period.value_or(oxv::DialogValuesFromDocument(doc).m_nIntervalMs), 1);
+    return periodMs / 1000.0;
 }
 
 // Why there is nothing to play, in the words `info` uses: a survey with
@@ -365,8 +421,9 @@ void WarnAboutOtherFrames(const std::string& folder, const std::vector<std::stri
 }
 
 // The files the run writes within --frames, in the order written.
-oxv::PlaybackPlan RunPlan(const oxv::SurveyDocument& doc, const Settings& s, bool fpv)
+oxv::PlaybackPlan RunPlan(const oxv::SurveyDocument& doc, const Settings& s, bool fpv, int32_t flyoverFrames)
 {
+    if (s.flyover) return oxv::PlanInRange(oxv::PlanFlyover(doc, flyoverFrames), s.view.frames);
     return oxv::PlanInRange(fpv ? oxv::PlanFpvFlight(doc) : oxv::PlanPlayback(doc), s.view.frames);
 }
 
@@ -406,13 +463,15 @@ int ListFrames(const oxv::PlaybackPlan& plan, const Settings& s, bool work)
 }
 
 oxv::RecordOutcome Record(oxv::HeadlessRecorder& recorder, const RecordOptions& options, const Settings& s,
-                          const oxv::PlaybackPlan& plan, const std::string& folder)
+                          const oxv::PlaybackPlan& plan, const std::string& folder, double flyoverPeriod)
 {
     std::vector<int64_t> work;
     for (int64_t points : plan.points) work.push_back(oxv::FrameWork(points, s.width, s.height));
     RecordProgressReport report(std::move(work), s.progress, s.progressInterval, stderr);
     auto show = [&report](const oxv::RecordProgress& p) { report.Show(p); };
-    oxv::RecordOutcome outcome = options.fpv.empty() ? recorder.RecordPlayback(show) : recorder.RecordFpv(folder, show);
+    oxv::RecordOutcome outcome = s.flyover              ? recorder.RecordFlyover(folder, flyoverPeriod, show)
+                                 : options.fpv.empty() ? recorder.RecordPlayback(show)
+                                                       : recorder.RecordFpv(folder, show);
     report.End();
     return outcome;
 }
@@ -446,10 +505,18 @@ void NoteRemoved(const std::vector<std::string>& removed)
     for (const std::string& name : removed) std::cerr << "oxvtool: removed " << name << ", left by a run that was stopped\n";
 }
 
+// The helicopter flies in a replay only; the first-person flight and a
+// flyover draw none.
+std::string FlownModelPath(const Settings& s, const RecordOptions& options)
+{
+    if (s.flyover || !options.fpv.empty()) return {};
+    return oxv::ModelPathForExecutable(oxv::ExecutablePath());
+}
+
 // The frames go from the read-back straight into the encoder; the video
 // gets its name only once it is whole.
 int RecordVideo(oxv::SurveyDocument& doc, Settings& s, oxv::GlTarget& gl, const RecordOptions& options,
-                const oxv::PlaybackPlan& plan, int periodMs)
+                const oxv::PlaybackPlan& plan, int periodMs, double flyoverPeriod)
 {
     std::error_code ec;
     const std::filesystem::path videoFolder = std::filesystem::absolute(options.video, ec).parent_path();
@@ -470,9 +537,9 @@ int RecordVideo(oxv::SurveyDocument& doc, Settings& s, oxv::GlTarget& gl, const 
     format.preset = s.preset;
     std::unique_ptr<oxv::VideoWriter> writer = oxv::VideoWriter::Open(options.video, format, error);
     if (!writer) return Failed(error);
-    s.view.modelPath = oxv::ModelPathForExecutable(oxv::ExecutablePath());
+    s.view.modelPath = FlownModelPath(s, options);
     oxv::HeadlessRecorder recorder(doc, gl, s.view);
-    if (!recorder.HelicopterLoaded() && options.fpv.empty())
+    if (!recorder.HelicopterLoaded() && !s.view.modelPath.empty())
         std::cerr << "oxvtool: no helicopter model at " << s.view.modelPath << "; recording without it\n";
     oxv::VideoWriter& video = *writer;
     const bool stamped = s.stampTime || s.stampFrame || !s.caption.empty();
@@ -485,7 +552,7 @@ int RecordVideo(oxv::SurveyDocument& doc, Settings& s, oxv::GlTarget& gl, const 
         return video.AddFrameBottomUp(stampedRows.data(), rowBytes, repeat, why);
     });
     // First-person frames are numbered within no folder here: the sink takes them.
-    const oxv::RecordOutcome outcome = Record(recorder, options, s, plan, oxv::FpvVideoFolder());
+    const oxv::RecordOutcome outcome = Record(recorder, options, s, plan, oxv::FpvVideoFolder(), flyoverPeriod);
     if (!outcome.ok) return Failed(outcome.error);
     const bool finished = writer->Finish(error);
     ForgetOnSignal();
@@ -499,7 +566,7 @@ int RunRecord(const RecordOptions& options)
 {
     Settings s;
     if (!CheckOptions(options, s)) return kUsageError;
-    if (!CheckInputs(options)) return kWorkFailed;
+    if (!CheckInputs(options, s)) return kWorkFailed;
     if (!options.video.empty() && !options.listFrames && !options.listWork) {
         const std::string missing = oxv::VideoEncoderProblem(s.codec);
         if (!missing.empty()) return Failed(missing);
@@ -526,30 +593,40 @@ int RunRecord(const RecordOptions& options)
         return Failed(folder + " is not a folder");
 
     int periodMs = oxv::kFpvTimerPeriodMs;
-    if (!options.fpv.empty()) {
+    double flyoverPeriod = 0.0;
+    int32_t flyoverFrames = 0;
+    if (s.flyover) {
+        flyoverPeriod = FlyoverPeriodSeconds(doc, options, s, periodMs);
+        flyoverFrames = oxv::FlyoverFrameCount(oxv::ShotsEnd(*s.view.shots), flyoverPeriod);
+        if (flyoverFrames > oxv::kMaxFlyoverFrames)
+            return Failed("the flyover would be " + std::to_string(flyoverFrames) + " frames, more than " +
+                          std::to_string(oxv::kMaxFlyoverFrames) + ": a shorter move or a lower frame rate");
+    } else if (!options.fpv.empty()) {
         if (doc.ImportCameraPath(options.fpv) == oxv::CameraPathSource::None)
             return Failed("no camera path from " + options.fpv);
     } else if (!ApplyRecordParameters(doc, options, s, folder, periodMs)) {
         return kWorkFailed;
     }
-    const oxv::PlaybackPlan plan = RunPlan(doc, s, !options.fpv.empty());
+    const oxv::PlaybackPlan plan = RunPlan(doc, s, !options.fpv.empty(), flyoverFrames);
     if (options.listFrames || options.listWork) return ListFrames(plan, s, options.listWork);
-    const std::string nothing = NothingToRecordReason(doc, !options.fpv.empty());
-    if (!nothing.empty()) return Failed(nothing);
+    if (!s.flyover) {
+        const std::string nothing = NothingToRecordReason(doc, !options.fpv.empty());
+        if (!nothing.empty()) return Failed(nothing);
+    }
 
     std::string error;
     auto gl = oxv::HeadlessGL::Create(s.width, s.height, &error);
     if (!gl) return Failed("no OpenGL context: " + error);
-    if (video) return RecordVideo(doc, s, *gl, options, plan, periodMs);
+    if (video) return RecordVideo(doc, s, *gl, options, plan, periodMs, flyoverPeriod);
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) return Failed("cannot make the folder " + folder);
     NoteRemoved(RemoveStaleFrameTemporaries(folder, s.view.frames));
 
-    s.view.modelPath = oxv::ModelPathForExecutable(oxv::ExecutablePath());
+    s.view.modelPath = FlownModelPath(s, options);
     oxv::HeadlessRecorder recorder(doc, *gl, s.view);
-    if (!recorder.HelicopterLoaded() && options.fpv.empty())
+    if (!recorder.HelicopterLoaded() && !s.view.modelPath.empty())
         std::cerr << "oxvtool: no helicopter model at " << s.view.modelPath << "; recording without it\n";
-    const oxv::RecordOutcome outcome = Record(recorder, options, s, plan, folder);
+    const oxv::RecordOutcome outcome = Record(recorder, options, s, plan, folder, flyoverPeriod);
     if (!outcome.ok) return Failed(outcome.error);
     std::cerr << "oxvtool: " << outcome.files.size() << " frames written to " << folder << "\n";
     if (options.timings) PrintTimings(outcome, s.width, s.height);
@@ -567,7 +644,9 @@ void AddRecordCommand(CLI::App& app, int& exitStatus)
     auto o = std::make_shared<RecordOptions>();
     const auto number = [] { return NumberOption("wants a number"); };
     CLI::App* record = app.add_subcommand(
-        "record", "Record a whole playback run (or, with --fpv, the first-person flight) as numbered PNG frames");
+        "record",
+        "Record a whole playback run (or, with --fpv, the first-person flight; with --flyover, a flyover through "
+        "--shots) as numbered PNG frames");
     record->add_option("SURVEY", o->survey, "survey (.oxv or .las)")->required();
     AddTrajectoryOption(record, o->trajectory);
     record->add_option("--out", o->out, "folder for img%06d.png (made when missing)");
@@ -636,6 +715,15 @@ void AddRecordCommand(CLI::App& app, int& exitStatus)
     record->add_option("--burn-in", o->burnIn,
                        "time,frame: write the survey time and/or the frame number into the video's frames");
     record->add_option("--caption", o->caption, "write TEXT into the top left of the video's frames");
+    record->add_option("--shots", o->shots,
+                       "shot file, one keyframe a line: seconds, camera x y z, target x y z (metres in the survey's "
+                       "local frame, as the status bar shows a point), vertical field of view in degrees. The camera "
+                       "at each frame's replay time (survey seconds since the replay's start, as --burn-in time "
+                       "shows it) moves through the keyframes instead of tracking the helicopter; not with --fpv, "
+                       "--track, --auto, --near, --far, --camera-speed or --pan-rate");
+    record->add_flag("--flyover", o->flyover,
+                     "with --shots: no replay; the finished survey, every point, with the camera moving through "
+                     "the shots from 0 s to the last keyframe at the frame rate (--fps or --period)");
     record->callback([o, &exitStatus] { exitStatus = RunRecord(*o); });
 }
 
