@@ -74,7 +74,10 @@ void CanvasInput::MouseToCamera(int type, const wxPoint& point)
     const ViewMouseResult result = ViewMouseEvent(host.View(), input);
     host.View().m_subset.moving = CameraMoving();
     if (result.warpCursor) m_canvas->WarpPointer(result.warpX, result.warpY);
-    if (result.repaint)
+    // A press during a still frame's refinement ends it at once: the view
+    // goes back to the moving camera's subset.
+    const bool pressed = type == kLeftPress || type == kRightPress;
+    if (result.repaint || (pressed && m_view.Refiner().Active()))
         m_view.RepaintNow();
     else
         FollowCameraMotion();
@@ -92,8 +95,9 @@ void CanvasInput::FollowCameraMotion()
     state.m_subset.moving = CameraMoving();
     // A run draws every point on its own ticks; a frame more could be
     // recorded. Without point lists the subset is all there is to show.
+    // A still frame already under way is not begun again by every plain move.
     if (!state.m_subset.moving && state.m_subset.lastFrameSubset && state.m_nPointListBase != 0 &&
-        !m_view.Runner().Running())
+        !m_view.Runner().Running() && !m_view.Refiner().Active())
         m_view.RepaintNow();
 }
 
@@ -174,6 +178,12 @@ void CanvasInput::OnHoverPick(wxTimerEvent&)
     // Only over the still orbit view: a pick is a drawn frame, and during
     // playback or a flight it would be written as one.
     if (m_view.Runner().Running() || !m_canvas || m_view.InCompileBreak()) return;
+    // The pick's hidden frame would take the back buffer of a still frame
+    // being drawn in steps: it waits until that is on screen.
+    if (m_view.Refiner().Active()) {
+        m_hoverPickTimer.StartOnce(kHoverPickDelayMs);
+        return;
+    }
     double point[3];
     StatusExtras& extras = m_view.StatusExtras();
     extras.cursorRecord.reset();

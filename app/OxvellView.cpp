@@ -21,7 +21,8 @@
 wxIMPLEMENT_DYNAMIC_CLASS(COxvellView, wxView);
 
 COxvellView::COxvellView()
-    : m_runHost(std::make_unique<oxv::WindowRunHost>(*this, m_canvas.Target())), m_input(*this), m_viewCommands(*this),
+    : m_runHost(std::make_unique<oxv::WindowRunHost>(*this, m_canvas.Target())), m_input(*this), m_refiner(*this),
+      m_viewCommands(*this),
       m_playbackCommands(*this), m_folderChooser(BrowseForFolder)
 {
 }
@@ -31,6 +32,8 @@ COxvellView::~COxvellView()
     m_runHost->StopTimers();
     m_input.StopTimers();
     m_runHost->AttachIdleSource(nullptr);
+    m_refiner.Abandon();
+    m_refiner.AttachIdleSource(nullptr);
     // The vehicle's lists and texture are released in their own context (a
     // window never realised has no drawable to make it current on); the
     // view's own lists go with the context.
@@ -135,6 +138,7 @@ bool COxvellView::OnCreate(wxDocument* doc, long flags)
     canvas->Bind(wxEVT_SIZE, &COxvellView::OnSize, this);
     m_input.Attach(canvas);
     m_runHost->AttachIdleSource(canvas);
+    m_refiner.AttachIdleSource(canvas);
     if (m_host) canvas->SetDropTarget(new oxv::FileDropTarget(*m_host));
 
     // Window creation: the camera and the Original colour mode are the run
@@ -229,6 +233,21 @@ bool COxvellView::RunWaitsForCompile() const
 void COxvellView::OnDraw(wxDC*)
 {
     if (RunWaitsForCompile() || !ReadyToDraw()) return;
+    // A paint in the middle of a refinement puts back what it has so far.
+    if (m_refiner.Active() && m_refiner.Wanted()) {
+        m_refiner.ShowSoFar();
+        return;
+    }
+    DrawOrRefine(true);
+}
+
+void COxvellView::DrawOrRefine(bool showAtOnce)
+{
+    if (m_refiner.Wanted()) {
+        m_refiner.Start(showAtOnce);
+        return;
+    }
+    m_refiner.Abandon();
     m_runHost->DrawFrame(Survey());
     UpdateStatusLine();
 }
@@ -241,8 +260,9 @@ void COxvellView::RepaintNow()
         canvas->Refresh(false);
         return;
     }
-    m_runHost->DrawFrame(Survey());
-    UpdateStatusLine();
+    // Right after a moving camera's subset the screen already shows the
+    // camera as it is: the refinement's first picture can wait its turn.
+    DrawOrRefine(!State().m_subset.lastFrameSubset || m_refiner.Active());
 }
 
 void COxvellView::UpdateStatusLine()
@@ -278,6 +298,7 @@ void COxvellView::OnPaint(wxPaintEvent&)
 
 void COxvellView::OnSize(wxSizeEvent& event)
 {
+    m_refiner.Restart();
     m_canvas.Canvas()->Refresh(false);
     event.Skip();
 }
@@ -382,6 +403,8 @@ bool COxvellView::SavePicture(const std::string& path)
     };
     oxv::OnDrawFrame(State(), Survey(), m_canvas.Target(), oxv::FrameKind::Paint);
     hooks.drawOverlay = std::move(overlay);
+    // The whole still frame is on screen: a refinement of it has nothing left to add.
+    m_refiner.Abandon();
     UpdateStatusLine();
     return written;
 }

@@ -7,6 +7,7 @@
 #include <wx/docview.h>
 
 #include "app/CanvasInput.h"
+#include "app/FrameRefiner.h"
 #include "app/PlaybackCommands.h"
 #include "app/RecordingPrompt.h"
 #include "app/ViewCanvas.h"
@@ -46,8 +47,11 @@ public:
     void OnInitialUpdate();
 
     // Draws a frame and has it on screen before returning; when the window
-    // cannot be drawn yet, a paint is requested instead.
+    // cannot be drawn yet, a paint is requested instead. The still frame of
+    // a large survey is drawn in steps instead (FrameRefiner): its first
+    // step now, the rest between events.
     void RepaintNow();
+    oxv::FrameRefiner& Refiner() { return m_refiner; }
     // The context made current and the GL side brought up to date: set up
     // on the first call (with the helicopter), and an initial update that
     // came before the window could draw run now. False while the window
@@ -125,6 +129,8 @@ private:
     void CompleteGivenUpLists();
     void WireWindowHooks();
     void OnPaint(wxPaintEvent& event);
+    // The paint frame of RepaintNow and OnDraw: in steps or in one go.
+    void DrawOrRefine(bool showAtOnce);
     void OnSize(wxSizeEvent& event);
     // Inside a compile's break a run's frame waits: it would be drawn from
     // half-made lists and written as a recorded frame.
@@ -136,6 +142,7 @@ private:
     oxv::ViewCanvas m_canvas;
     std::unique_ptr<oxv::WindowRunHost> m_runHost;
     oxv::CanvasInput m_input;
+    oxv::FrameRefiner m_refiner;
     oxv::ViewCommands m_viewCommands;
     oxv::PlaybackCommands m_playbackCommands;
     bool m_glReady = false;

@@ -26,6 +26,7 @@ public:
     int Width() const override;
     int Height() const override;
     unsigned ReadBuffer() const override;
+    bool HasFrontBuffer() const override { return true; }
 
 private:
     wxGLCanvas* m_canvas = nullptr;

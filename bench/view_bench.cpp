@@ -5,12 +5,19 @@
 //
 //   view_bench [--records N[,N...]] [--data DIR] [--reps K]
 //   view_bench --survey FILE --table [--reps K]
+//   view_bench --survey FILE --refine [--reps K]
 //
 // The second form prints the scoreboard rows for one survey: compile
 // against the same GL calls in a bare loop, the frame against the vertex
 // buffer, and the process's peak resident memory after open and compile
 // against file size + lists (run it once per survey, in its own process,
 // so the peak is that survey's).
+//
+// The third prints the rows of the still frame drawn in steps (RefinedFrame
+// with the window's budget): its longest step, which bounds how long a
+// press waits, and the steps' total against the frame drawn in one go, in
+// wall-clock time (a headless target has no front buffer: the pictures the
+// window shows between steps are not in these figures).
 //
 // Defaults: 1,000,000 and 5,000,000 records, surveys cached in DIR
 // (bench-data), median of K = 5 runs. Other arguments are ignored, so the
@@ -39,6 +46,7 @@
 #include "base/Profile.h"
 #include "survey/SurveyDocument.h"
 #include "view/PointReadout.h"
+#include "view/RefinedFrame.h"
 #include "view/ViewState.h"
 
 namespace {
@@ -386,6 +394,64 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
     std::fflush(stdout);
 }
 
+double WallSeconds(const std::function<void()>& run)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
+{
+    oxv::SurveyDocument doc;
+    oxv::MemoryProfile profile;
+    oxv::LoadObserver quiet;
+    if (doc.LoadPointFile(path, profile, quiet) != oxv::LoadStatus::Ok) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    const int32_t records = doc.m_pPoints->Records();
+    oxv::ViewState view;
+    oxv::InitViewState(view);
+    oxv::OnInitialUpdate(view, &doc);
+    oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);  // warm-up: llvmpipe starts its threads
+    glFinish();
+
+    std::vector<double> oneGo, longest, total, steps;
+    for (int i = 0; i < reps; ++i) {
+        oneGo.push_back(WallSeconds([&] {
+            oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+            glFinish();
+        }));
+        oxv::RefinedFrame frame;
+        frame.Start();
+        double slowest = 0, sum = 0;
+        oxv::RefineStep step = oxv::RefineStep::Drawing;
+        while (step == oxv::RefineStep::Drawing) {
+            const double s = WallSeconds([&] {
+                step = frame.Advance(view, &doc, gl);
+                glFinish();
+            });
+            slowest = std::max(slowest, s);
+            sum += s;
+        }
+        longest.push_back(slowest);
+        total.push_back(sum);
+        steps.push_back(frame.Steps());
+    }
+    oxv::DeleteDisplayLists(view);
+
+    namespace b = oxv::bench;
+    const double oneGoMs = *std::min_element(oneGo.begin(), oneGo.end()) * 1000;
+    const double longestMs = Median(longest) * 1000;
+    const double totalMs = *std::min_element(total.begin(), total.end()) * 1000;
+    b::Row("still frame in steps: longest step", records, b::Format("%.0f ms", longestMs),
+           b::Format("%.0f ms in one go", oneGoMs), longestMs / oneGoMs, "<= 100 ms", longestMs <= 100);
+    b::Row("still frame in steps: all steps", records, b::Format("%.0f ms", totalMs),
+           b::Format("%.0f ms in one go", oneGoMs), totalMs / oneGoMs, "<= 1.10", totalMs / oneGoMs <= 1.10);
+    b::Row("  steps", records, b::Format("%.0f", Median(steps)), "", 0.0, "", false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -394,6 +460,7 @@ int main(int argc, char** argv)
     std::string dir = "bench-data";
     std::string survey;
     bool table = false;
+    bool refine = false;
     int reps = 5;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--records") && i + 1 < argc) {
@@ -415,6 +482,8 @@ int main(int argc, char** argv)
             survey = argv[++i];
         } else if (!std::strcmp(argv[i], "--table")) {
             table = true;
+        } else if (!std::strcmp(argv[i], "--refine")) {
+            refine = true;
         } else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) {
             reps = std::max(1, std::atoi(argv[++i]));
         }
@@ -426,6 +495,13 @@ int main(int argc, char** argv)
         return 1;
     }
     oxv::SetupViewGl();
+    if (refine) {
+        if (!survey.empty())
+            RunRefine(survey, reps, *gl);
+        else
+            for (int32_t n : sizes) RunRefine(EnsureSurvey(dir, n), reps, *gl);
+        return 0;
+    }
     if (!survey.empty()) {
         RunSurvey(survey, reps, *gl, table);
         return 0;

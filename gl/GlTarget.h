@@ -15,6 +15,10 @@ public:
     // The colour buffer that glReadPixels reads the drawn frame from:
     // GL_BACK for a double-buffered window, the framebuffer's attachment offscreen.
     virtual unsigned ReadBuffer() const = 0;
+    // Whether a front buffer is on screen beside the back buffer frames are
+    // drawn in: a frame drawn in steps can then show what it has so far
+    // without swapping.
+    virtual bool HasFrontBuffer() const { return false; }
 };
 
 }  // namespace oxv

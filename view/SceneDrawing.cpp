@@ -103,12 +103,13 @@ void DrawAxes()
     glPopMatrix();
 }
 
-void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, FrameKind kind)
+bool BeginSceneFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, FrameKind kind)
 {
-    if (!doc) return;
+    if (!doc) return false;
     const int w = target.Width();
     const int h = target.Height();
-    if (w <= 0 || h <= 0) return;  // nothing to see, and the aspect would divide by zero
+    if (w <= 0 || h <= 0) return false;  // nothing to see, and the aspect would divide by zero
+    ++view.m_framesBegun;
     const bool paint = kind == FrameKind::Paint;
     const bool playing = view.m_scene.playing != 0;
 
@@ -158,33 +159,67 @@ void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, F
         glPopMatrix();
         glEnable(GL_LINE_SMOOTH);
     }
+    return true;
+}
 
+int32_t DrawPointListRun(const ViewState& view, int32_t first, int32_t end, const std::function<bool()>& goOn)
+{
+    int32_t j = std::max(first, 0);
+    const int32_t last = std::min(end, view.m_nPointListCount);
+    if (j >= last || view.m_nPointListBase == 0) return j;
+    glPushMatrix();
+    glPointSize(static_cast<float>(std::clamp(view.m_nPointSize, 1, 5)));
+    if (view.m_bAntiAlias) glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glScaled(kMmToMetre, kMmToMetre, kMmToMetre);
+    do {
+        glCallList(view.m_nPointListBase + static_cast<GLuint>(j++));
+    } while (j < last && goOn());
+    glPopMatrix();
+    return j;
+}
+
+void DrawSubsetFrom(const ViewState& view, int32_t record)
+{
+    const PointSubset& subset = view.m_subset;
+    if (subset.listBase == 0 || subset.step <= 0) return;
+    glPushMatrix();
+    glPointSize(static_cast<float>(std::clamp(view.m_nPointSize, 1, 5)));
+    if (view.m_bAntiAlias) glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glScaled(kMmToMetre, kMmToMetre, kMmToMetre);
+    // Subset list j holds records from j x step x kPointsPerList on.
+    const int64_t perList = int64_t{subset.step} * kPointsPerList;
+    for (auto j = static_cast<int32_t>(std::max<int64_t>(record, 0) / perList); j < subset.listCount; ++j)
+        glCallList(subset.listBase + static_cast<GLuint>(j));
+    glPopMatrix();
+}
+
+void DrawScenePoints(ViewState& view, const SurveyDocument& doc, FrameKind kind)
+{
+    const bool playing = view.m_scene.playing != 0;
     const bool subset = DrawsSubset(view, kind);
-    // What the last frame drew is what the screen shows: a pick's hidden
-    // frame leaves it alone, or the full frame that should follow a moving
-    // camera's subset would look as if it were already there.
-    const PointSubset shown = view.m_subset;
     view.m_subset.lastFrameSubset = subset ? 1 : 0;
     view.m_subset.lastFramePoints = 0;
-    if (view.m_nPointListBase != 0 || subset) {
-        glPushMatrix();
-        glPointSize(static_cast<float>(std::clamp(view.m_nPointSize, 1, 5)));
-        if (view.m_bAntiAlias) glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
-        glScaled(kMmToMetre, kMmToMetre, kMmToMetre);
-        if (subset) {
-            for (int32_t j = 0; j < view.m_subset.listCount; ++j)
-                glCallList(view.m_subset.listBase + static_cast<GLuint>(j));
-            view.m_subset.lastFramePoints = view.m_subset.points;
-        } else {
-            DrawPointLists(view, *doc, playing, kind);
-        }
-        if (playing) {
-            glLineWidth(1.0f);
-            glCallList(view.m_nBeamList);
-        }
-        glPopMatrix();
+    if (view.m_nPointListBase == 0 && !subset) return;
+    glPushMatrix();
+    glPointSize(static_cast<float>(std::clamp(view.m_nPointSize, 1, 5)));
+    if (view.m_bAntiAlias) glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glScaled(kMmToMetre, kMmToMetre, kMmToMetre);
+    if (subset) {
+        for (int32_t j = 0; j < view.m_subset.listCount; ++j) glCallList(view.m_subset.listBase + static_cast<GLuint>(j));
+        view.m_subset.lastFramePoints = view.m_subset.points;
+    } else {
+        DrawPointLists(view, doc, playing, kind);
     }
+    if (playing) {
+        glLineWidth(1.0f);
+        glCallList(view.m_nBeamList);
+    }
+    glPopMatrix();
+}
 
+void DrawScenePaths(const ViewState& view, const SurveyDocument& doc)
+{
+    const bool playing = view.m_scene.playing != 0;
     if (view.m_nScannerPathList != 0 && view.m_bShowScannerPath) {
         glPushMatrix();
         glLineWidth(1.0f);
@@ -192,7 +227,7 @@ void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, F
         glColor3d(0.0, 0.0, 1.0);
         if (playing) {
             // Only as far as the vehicle has flown.
-            if (doc->m_pScannerPath) DrawScannerPathUpTo(doc->m_pScannerPath.get(), std::max(view.m_scene.revealedRecord, 0));
+            if (doc.m_pScannerPath) DrawScannerPathUpTo(doc.m_pScannerPath.get(), std::max(view.m_scene.revealedRecord, 0));
         } else {
             glCallList(view.m_nScannerPathList);
         }
@@ -207,6 +242,12 @@ void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, F
         glCallList(view.m_nCameraPathList);
         glPopMatrix();
     }
+}
+
+void EndSceneFrame(ViewState& view, const SurveyDocument& doc, GlTarget& target, FrameKind kind)
+{
+    const bool paint = kind == FrameKind::Paint;
+    DrawScenePaths(view, doc);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LINE_SMOOTH);
@@ -214,13 +255,26 @@ void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, F
     glDisable(GL_BLEND);
     glFlush();
 
-    if (!paint) {
-        view.m_subset.lastFrameSubset = shown.lastFrameSubset;
-        view.m_subset.lastFramePoints = shown.lastFramePoints;
-    }
+    const int w = target.Width();
+    const int h = target.Height();
     if (view.hooks.captureFrame) view.hooks.captureFrame(view, target, 0, 0, w, h);
     if (paint && view.hooks.drawOverlay) view.hooks.drawOverlay(view, target);
     if (paint) target.SwapBuffers();
+}
+
+void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, FrameKind kind)
+{
+    // What the last frame drew is what the screen shows: a pick's hidden
+    // frame leaves it alone, or the full frame that should follow a moving
+    // camera's subset would look as if it were already there.
+    const PointSubset shown = view.m_subset;
+    if (!BeginSceneFrame(view, doc, target, kind)) return;
+    DrawScenePoints(view, *doc, kind);
+    if (kind != FrameKind::Paint) {
+        view.m_subset.lastFrameSubset = shown.lastFrameSubset;
+        view.m_subset.lastFramePoints = shown.lastFramePoints;
+    }
+    EndSceneFrame(view, *doc, target, kind);
 }
 
 bool PickPoint(ViewState& view, const SurveyDocument* doc, GlTarget& target, int x, int y, double point[3])

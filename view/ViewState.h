@@ -125,6 +125,10 @@ struct ViewState {
     int32_t m_nPointSize = 1;  // 1 to 5 pixels
     bool m_bAntiAlias = false;
 
+    // Frames begun into the target, of any kind: a frame drawn in steps
+    // tells by it that another frame took the back buffer meanwhile.
+    uint64_t m_framesBegun = 0;
+
     ViewHooks hooks;
 };
 
@@ -216,6 +220,25 @@ enum class FrameKind {
 void OnDrawFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, FrameKind kind);
 // The axis indicator at the current modelview transform.
 void DrawAxes();
+
+// OnDrawFrame in its three parts, for a frame drawn in steps (RefinedFrame).
+// The head: projection, camera, GL state, axes or vehicle, grid; false when
+// nothing is drawn (no document, an empty client area).
+[[nodiscard]] bool BeginSceneFrame(ViewState& view, const SurveyDocument* doc, GlTarget& target, FrameKind kind);
+// The points the frame draws (the subset, every list, or playback's share)
+// and the beams.
+void DrawScenePoints(ViewState& view, const SurveyDocument& doc, FrameKind kind);
+// Point lists from `first` as a still frame draws them, up to end-1 (and
+// those there are) while goOn() says so after each; at least one. Returns
+// the list after the last one drawn.
+int32_t DrawPointListRun(const ViewState& view, int32_t first, int32_t end, const std::function<bool()>& goOn);
+// The moving-camera subset from the list holding record `record` on.
+void DrawSubsetFrom(const ViewState& view, int32_t record);
+// The scanner path and the camera path as the frame has them.
+void DrawScenePaths(const ViewState& view, const SurveyDocument& doc);
+// The tail: paths, state reset, the capture hook, and for a painted frame
+// the overlay and the swap.
+void EndSceneFrame(ViewState& view, const SurveyDocument& doc, GlTarget& target, FrameKind kind);
 
 // Draws a pick frame and unprojects the nearest depth in the 5x5 square
 // around client pixel (x, y) (y downwards); false over background.

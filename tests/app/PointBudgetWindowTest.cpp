@@ -183,6 +183,48 @@ TEST_F(AppWindowTest, AHoverPickDuringAWheelMoveStillEndsWithTheFullFrame)
     EXPECT_EQ(paints.back(), 0);
 }
 
+// On a large survey the still frame after a release is drawn in steps
+// between events: a press meanwhile is taken at once and the view goes back
+// to the subset; a camera left alone ends with the whole frame.
+TEST_F(AppWindowTest, APressIsTakenWhileTheStillFrameIsDrawnInSteps)
+{
+    BudgetReset reset{Frame()};
+    const std::string file = s_dir->File("large.oxv");
+    WriteLargeField(file);
+    ASSERT_TRUE(s_app->OpenDocumentFile(file));
+    Command(cmd::kPointBudget250k);
+    FrameRefiner& refiner = View()->Refiner();
+    // This survey's 31 lists one a step, each step's picture on screen.
+    refiner.SetMinimumLists(1);
+    refiner.SetBudget(RefineBudget{0.0, 0.0});
+    FrameLog frames(View());
+    const wxSize size = View()->Canvas()->GetClientSize();
+    const int x = size.x / 2, y = size.y / 2;
+    Mouse(View(), wxEVT_LEFT_DOWN, x, y);
+    Mouse(View(), wxEVT_MOTION, x + 30, y + 10);
+    Mouse(View(), wxEVT_LEFT_UP, x + 30, y + 10);
+    EXPECT_TRUE(refiner.Active()) << "the release begins the still frame";
+    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    EXPECT_TRUE(refiner.Active());
+    EXPECT_EQ(std::count(frames.kinds.begin(), frames.kinds.end(), 0), 0) << "no whole frame yet";
+
+    frames.kinds.clear();
+    Mouse(View(), wxEVT_LEFT_DOWN, x + 30, y + 10);
+    EXPECT_FALSE(refiner.Active()) << "the press ends it";
+    EXPECT_EQ(frames.kinds, std::vector<int>{1}) << "and the subset is back";
+    Mouse(View(), wxEVT_MOTION, x + 50, y + 20);
+    Mouse(View(), wxEVT_LEFT_UP, x + 50, y + 20);
+    frames.kinds.clear();
+    const bool rested = PumpUntil([&] { return !refiner.Active(); }, 10000);
+    refiner.SetMinimumLists(FrameRefiner::kMinimumLists);
+    refiner.SetBudget(RefineBudget{});
+    ASSERT_TRUE(rested) << "the still frame never ended";
+    EXPECT_EQ(frames.kinds, std::vector<int>{0});
+    const std::vector<uint8_t> refined = frames.last;
+    Command(cmd::kPointBudgetOff);
+    EXPECT_EQ(refined, Screen().rgb) << "the frame drawn in one go";
+}
+
 TEST_F(AppWindowTest, BelowTheBudgetTheDragDrawsEveryPoint)
 {
     const std::string file = s_dir->File("field.oxv");
