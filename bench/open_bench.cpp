@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -148,6 +150,45 @@ void BM_StageScannerPath(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(oxv::MakeScannerPath(*image));
 }
 
+// The process's peak resident set so far (VmHWM).
+double PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024.0;
+    return 0;
+}
+
+// The peak resident size of a child process that opens the survey, and
+// with `replace` opens it again as the viewer replaces a survey with the
+// next (the open one given back once the next file is found readable).
+// Forked before any benchmark thread exists.
+double PeakOfOpening(bool replace)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        oxv::MemoryProfile profile;
+        oxv::LoadObserver observer;
+        oxv::SurveyDocument doc;
+        if (doc.LoadPointFile(g_survey, profile, observer) != oxv::LoadStatus::Ok) _exit(1);
+        if (replace) {
+            doc.NewDocument();
+            if (doc.LoadPointFile(g_survey, profile, observer) != oxv::LoadStatus::Ok) _exit(1);
+        }
+        const double peak = PeakResidentBytes();
+        _exit(write(fds[1], &peak, sizeof peak) == sizeof peak ? 0 : 1);
+    }
+    close(fds[1]);
+    double peak = 0;
+    if (pid < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak) peak = 0;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return peak;
+}
+
 bool IsWallTimed(const std::string& name)
 {
     return name == "BM_Open" || name == "BM_RawReadAndSweep" || name == "BM_ReadAndOnePass";
@@ -189,7 +230,7 @@ public:
     std::map<std::string, double> seconds;  // processor milliseconds: the machine is shared
 };
 
-void PrintTable(const std::map<std::string, double>& ms)
+void PrintTable(const std::map<std::string, double>& ms, double peakOpen, double peakReplace)
 {
     const auto at = [&](const char* name) {
         const auto it = ms.find(name);
@@ -207,6 +248,10 @@ void PrintTable(const std::map<std::string, double>& ms)
     const double onePass = at("BM_ReadAndOnePass");
     b::Row("open against our read + one pass", points, b::Format("%.0f ms", open),
            b::Format("%.0f ms read+pass", onePass), open / onePass, "<= 1.50", open / onePass <= 1.50);
+    const double mib = 1048576.0;
+    b::Row("peak RSS replacing a survey", points, b::Format("%.0f MiB", peakReplace / mib),
+           b::Format("%.0f MiB one open", peakOpen / mib), peakOpen > 0 ? peakReplace / peakOpen : 0.0, "<= 1.05",
+           peakOpen > 0 && peakReplace <= 1.05 * peakOpen);
     const char* stages[][2] = {{"BM_StageRead", "  read into one block"},
                                {"BM_StageStatistics", "  value ranges"},
                                {"BM_StageTimeline", "  timeline"},
@@ -251,6 +296,7 @@ int main(int argc, char** argv)
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (table) {
+        const double peakOpen = PeakOfOpening(false), peakReplace = PeakOfOpening(true);
         // Best of three; one iteration each is plenty for the large files.
         static char repetitions[] = "--benchmark_repetitions=3";
         static char minTime[] = "--benchmark_min_time=0.2";
@@ -259,7 +305,7 @@ int main(int argc, char** argv)
         benchmark::Initialize(&tableCount, tableArgs);
         SilentReporter silent;
         benchmark::RunSpecifiedBenchmarks(&silent);
-        PrintTable(silent.seconds);
+        PrintTable(silent.seconds, peakOpen, peakReplace);
         benchmark::Shutdown();
         return 0;
     }
