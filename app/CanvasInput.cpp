@@ -189,8 +189,14 @@ void CanvasInput::OnHoverPick(wxTimerEvent&)
     extras.cursorRecord.reset();
     // A drag that starts meanwhile ends the pick: the camera never waits
     // for a readout.
+    // The mouse is asked about once a millisecond of drawing: each question
+    // is a round trip to the display, and a millisecond is beyond notice.
     ViewHooks& hooks = m_view.State().hooks;
-    hooks.pickGoesOn = [] {
+    auto lastAsked = std::chrono::steady_clock::now();
+    hooks.pickGoesOn = [lastAsked]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastAsked < std::chrono::milliseconds(1)) return true;
+        lastAsked = now;
         const wxMouseState mouse = wxGetMouseState();
         return !mouse.LeftIsDown() && !mouse.RightIsDown();
     };

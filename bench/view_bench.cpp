@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,7 +324,7 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
     // The first frame of a drag after the cursor rested: with the status
     // bar hidden it is the subset's frame; shown, at worst the press comes
     // just as the readout's pick frame begins, and the pick gives way at its
-    // next check, as the window's does.
+    // next check (the window looks at the mouse once a millisecond).
     std::vector<double> dragFrames, dragAfterReadout;
     const auto dragFrame = [&] {
         view.m_subset.moving = true;
@@ -333,8 +334,14 @@ void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool tabl
     };
     for (int i = 0; i < reps; ++i) {
         dragFrames.push_back(Seconds(dragFrame));
-        int checks = 0;
-        view.hooks.pickGoesOn = [&] { return ++checks < 2; };
+        // The press comes with the first point list; the window sees it
+        // at its first look a millisecond on.
+        std::optional<std::chrono::steady_clock::time_point> pressed;
+        view.hooks.pickGoesOn = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!pressed) pressed = now;
+            return now - *pressed < std::chrono::milliseconds(1);
+        };
         dragAfterReadout.push_back(Seconds([&] {
             double point[3];
             if (oxv::PickPoint(view, &doc, gl, kWidth / 2, kHeight / 2, point))

@@ -73,9 +73,9 @@ struct ViewHooks {
 // Point lists compiled between two calls of ViewHooks::betweenListChunks
 // (160000 records, some 30 ms here).
 inline constexpr int32_t kListsBetweenYields = 16;
-// Point lists drawn between two calls of ViewHooks::pickGoesOn (160000
-// records, a few milliseconds here).
-inline constexpr int32_t kListsBetweenPickChecks = 16;
+// Point lists drawn between two calls of ViewHooks::pickGoesOn (10000
+// records, some 0.15 ms here): the hook itself decides how often to look.
+inline constexpr int32_t kListsBetweenPickChecks = 1;
 
 // What a playback run and the first-person camera ask the frame to show.
 // Their owner fills it from their state (ShowRunState) before each frame.
