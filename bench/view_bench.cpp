@@ -193,17 +193,23 @@ double BareLoopCompile(const oxv::ViewState& view, const oxv::PointImage& image)
     return seconds;
 }
 
-void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool table)
+// The survey at `path` into `doc`, or the bench ends saying why.
+void OpenOrExit(const std::string& path, oxv::SurveyDocument& doc)
 {
-    // The program with its libraries and GL context, before any survey.
-    const double startup = ResidentBytes();
-    oxv::SurveyDocument doc;
     oxv::MemoryProfile profile;
     oxv::LoadObserver quiet;
     if (doc.LoadPointFile(path, profile, quiet) != oxv::LoadStatus::Ok) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         std::exit(1);
     }
+}
+
+void RunSurvey(const std::string& path, int reps, oxv::HeadlessGL& gl, bool table)
+{
+    // The program with its libraries and GL context, before any survey.
+    const double startup = ResidentBytes();
+    oxv::SurveyDocument doc;
+    OpenOrExit(path, doc);
     const int32_t records = doc.m_pPoints->Records();
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     oxv::ViewState view;
@@ -411,12 +417,7 @@ double WallSeconds(const std::function<void()>& run)
 void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
 {
     oxv::SurveyDocument doc;
-    oxv::MemoryProfile profile;
-    oxv::LoadObserver quiet;
-    if (doc.LoadPointFile(path, profile, quiet) != oxv::LoadStatus::Ok) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
-        std::exit(1);
-    }
+    OpenOrExit(path, doc);
     const int32_t records = doc.m_pPoints->Records();
     oxv::ViewState view;
     oxv::InitViewState(view);
