@@ -29,6 +29,7 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -54,13 +55,17 @@ std::string CannotOpenReason(const std::string& path)
     return FileKindProblem(info.st_mode);
 }
 
-LoadStatus ReadWholeFile(const std::string& path, ImageBlock& block, const ReadProgress& progress, std::string* why)
+ChunkedFileRead::~ChunkedFileRead()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+LoadStatus ChunkedFileRead::Open(const std::string& path, std::string* why)
 {
     const auto failed = [why](LoadStatus outcome, std::string reason) {
         if (why) *why = std::move(reason);
         return outcome;
     };
-    block = ImageBlock();
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may
     // never come; on a regular file the flag changes nothing.
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -71,25 +76,52 @@ LoadStatus ReadWholeFile(const std::string& path, ImageBlock& block, const ReadP
     const off_t end = lseek(fd.Get(), 0, SEEK_END);
     if (end < 0 || lseek(fd.Get(), 0, SEEK_SET) != 0) return failed(LoadStatus::ReadError, std::strerror(errno));
     const size_t size = static_cast<size_t>(end);
-
-    ImageBlock fresh;
-    if (!ImageBlock::Allocate(size, fresh))
+    if (!ImageBlock::Allocate(size, m_block))
         return failed(LoadStatus::NotEnoughMemory, "no block of " + GroupedDigits(size) + " bytes to read it into");
-    size_t done = 0;
-    while (done < size) {
-        const size_t want = std::min(kReadChunk, size - done);
-        const ssize_t got = read(fd.Get(), fresh.Data() + done, want);
+    if (m_fd >= 0) close(m_fd);
+    m_fd = fd.Release();
+    m_bytesIn = 0;
+    return LoadStatus::Ok;
+}
+
+LoadStatus ChunkedFileRead::ReadChunk(std::string* why)
+{
+    const auto failed = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return LoadStatus::ReadError;
+    };
+    const size_t size = m_block.Size();
+    for (;;) {
+        if (Done()) return LoadStatus::Ok;
+        const size_t want = std::min(kReadChunk, size - m_bytesIn);
+        const ssize_t got = read(m_fd, m_block.Data() + m_bytesIn, want);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failed(LoadStatus::ReadError, std::strerror(errno));
+        if (got < 0) return failed(std::strerror(errno));
         // Shrunk while being read: what it said it held is not there.
         if (got == 0)
-            return failed(LoadStatus::ReadError,
-                          "the file ended after " + GroupedDigits(done) + " of " + GroupedDigits(size) + " bytes");
-        done += static_cast<size_t>(got);
-        if (progress && !progress(static_cast<double>(done) / static_cast<double>(size)))
+            return failed("the file ended after " + GroupedDigits(m_bytesIn) + " of " + GroupedDigits(size) + " bytes");
+        m_bytesIn += static_cast<size_t>(got);
+        return LoadStatus::Ok;
+    }
+}
+
+ImageBlock ChunkedFileRead::TakeBlock()
+{
+    m_bytesIn = 0;
+    return std::move(m_block);
+}
+
+LoadStatus ReadWholeFile(const std::string& path, ImageBlock& block, const ReadProgress& progress, std::string* why)
+{
+    block = ImageBlock();
+    ChunkedFileRead reader;
+    if (const LoadStatus opened = reader.Open(path, why); opened != LoadStatus::Ok) return opened;
+    while (!reader.Done()) {
+        if (const LoadStatus read = reader.ReadChunk(why); read != LoadStatus::Ok) return read;
+        if (progress && !progress(static_cast<double>(reader.BytesIn()) / static_cast<double>(reader.Size())))
             return LoadStatus::Cancelled;
     }
-    block = std::move(fresh);
+    block = reader.TakeBlock();
     return LoadStatus::Ok;
 }
 

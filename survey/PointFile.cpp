@@ -94,10 +94,20 @@ std::string PointImageProblem(const uint8_t* data, size_t size)
     return "truncated: " + GroupedDigits(size) + " of " + GroupedDigits(needed) + " bytes";
 }
 
-PointImage::PointImage(ImageBlock block) : m_block(std::move(block))
+PointImage::PointImage(ImageBlock block) : m_block(std::move(block)), m_data(m_block.Data()), m_size(m_block.Size())
 {
-    m_header = PointHeader::Decode(m_block.Data());
-    m_records = m_block.Data() + kPointHeaderSize;
+    DecodeHeader();
+}
+
+PointImage::PointImage(const uint8_t* data, size_t size) : m_data(data), m_size(size)
+{
+    DecodeHeader();
+}
+
+void PointImage::DecodeHeader()
+{
+    m_header = PointHeader::Decode(m_data);
+    m_records = m_data + kPointHeaderSize;
     m_recordBytes = m_header.stride > 0 ? 4 * static_cast<size_t>(m_header.stride) : 0;
 }
 

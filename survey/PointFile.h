@@ -87,9 +87,14 @@ class PointImage {
 public:
     // `block` must have passed IsWellFormedPointImage.
     explicit PointImage(ImageBlock block);
+    // A view of an image held elsewhere, which must outlive the view: lets
+    // passes start on the records already read while the rest arrive.
+    // `data` must hold at least the header, and with `size` pass
+    // IsWellFormedPointImage.
+    PointImage(const uint8_t* data, size_t size);
 
-    const uint8_t* Data() const { return m_block.Data(); }
-    size_t Size() const { return m_block.Size(); }
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
     const PointHeader& Header() const { return m_header; }
     const ChannelLayout& Channels() const { return m_header.channels; }
 
@@ -127,7 +132,11 @@ public:
     }
 
 private:
+    void DecodeHeader();
+
     ImageBlock m_block;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
     PointHeader m_header;
     const uint8_t* m_records = nullptr;
     size_t m_recordBytes = 0;

@@ -1,5 +1,6 @@
 #include "survey/ScannerPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace oxv {
@@ -8,16 +9,21 @@ namespace {
 
 // Walks the pose track, calling keep(i) for every record that becomes a node
 // after record 0. Distances run from the last kept node, not the previous record.
-// -1 when `progress` (reported as base + share x fraction walked) stops it.
+// -1 when `progress` (reported as base + share x fraction walked) or `gate`
+// stops it.
 template <typename Keep>
 int32_t ThinPoseTrack(const PointImage& image, Keep keep, const StageProgress& progress = {}, double base = 0.0,
-                      double share = 1.0)
+                      double share = 1.0, const RecordGate& gate = {})
 {
     const int32_t n = image.Records();
+    if (gate && !gate(std::min(n, kProgressChunk))) return -1;
     const int32_t* last = image.PoseWords(0);
     int32_t count = 1;
     for (int32_t i = 1; i < n; ++i) {
-        if (progress && i % kProgressChunk == 0 && !progress(base + share * i / n)) return -1;
+        if (i % kProgressChunk == 0) {
+            if (progress && !progress(base + share * i / n)) return -1;
+            if (gate && !gate(static_cast<int32_t>(std::min<int64_t>(n, int64_t{i} + kProgressChunk)))) return -1;
+        }
         const int32_t* cur = image.PoseWords(static_cast<size_t>(i));
         const double dx = (static_cast<double>(last[kPosX]) - cur[kPosX]) / 1000.0;
         const double dy = (static_cast<double>(last[kPosY]) - cur[kPosY]) / 1000.0;
@@ -46,10 +52,12 @@ int32_t CountScannerPathNodes(const PointImage& image)
     return ThinPoseTrack(image, [](int32_t, const int32_t*) {});
 }
 
-std::unique_ptr<PathNode[]> MakeScannerPath(const PointImage& image, const StageProgress& progress)
+std::unique_ptr<PathNode[]> MakeScannerPath(const PointImage& image, const StageProgress& progress,
+                                            const RecordGate& gate)
 {
     if (!HasScannerPath(image)) return nullptr;
-    const int32_t count = ThinPoseTrack(image, [](int32_t, const int32_t*) {}, progress, 0.0, 0.5);
+    // The fill pass reads only records the count pass has seen in.
+    const int32_t count = ThinPoseTrack(image, [](int32_t, const int32_t*) {}, progress, 0.0, 0.5, gate);
     if (count <= 0) return nullptr;
     std::unique_ptr<PathNode[]> path(new (std::nothrow) PathNode[static_cast<size_t>(count)]);
     if (!path) return nullptr;

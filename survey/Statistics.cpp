@@ -40,12 +40,14 @@ SurveyStatistics ComputeStatistics(const PointImage& image)
     return s;
 }
 
-bool ComputeStatistics(const PointImage& image, SurveyStatistics& out, const StageProgress& progress)
+bool ComputeStatistics(const PointImage& image, SurveyStatistics& out, const StageProgress& progress,
+                       const RecordGate& gate)
 {
     out = SurveyStatistics{};
     const size_t n = static_cast<size_t>(image.Records());
     for (size_t first = 0; first < n; first += kProgressChunk) {
         const size_t end = std::min(n, first + kProgressChunk);
+        if (gate && !gate(static_cast<int32_t>(end))) return false;
         TakeInRecords(image, first, end, out);
         if (progress && !progress(static_cast<double>(end) / static_cast<double>(n))) return false;
     }

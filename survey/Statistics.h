@@ -23,8 +23,10 @@ int32_t PointRangeMm(const int32_t* xyz, const int32_t* origin);
 inline int32_t TimeStampToMs(double t) { return TruncToInt32(t * 1000.0 / 400.0); }
 
 // One pass over all records. With `progress`, a pass it stops returns
-// false and leaves `out` partly filled.
+// false and leaves `out` partly filled; so does a `gate` that says the
+// records will not come.
 SurveyStatistics ComputeStatistics(const PointImage& image);
-[[nodiscard]] bool ComputeStatistics(const PointImage& image, SurveyStatistics& out, const StageProgress& progress);
+[[nodiscard]] bool ComputeStatistics(const PointImage& image, SurveyStatistics& out, const StageProgress& progress,
+                                     const RecordGate& gate = {});
 
 }  // namespace oxv

@@ -13,7 +13,7 @@
 #include "las/LasReader.h"
 #include "survey/PlaybackSettings.h"
 #include "survey/ScannerPath.h"
-#include "survey/ScannerPathTask.h"
+#include "survey/OpenPasses.h"
 #include "survey/Statistics.h"
 #include "survey/Timeline.h"
 
@@ -56,6 +56,36 @@ public:
 private:
     LoadObserver& m_observer;
 };
+
+// Reads a point file with the open's passes close behind the read: they
+// start once the header is in and says the whole image will be well formed
+// (the checks need only the header and the size). On any outcome but Ok
+// they are gone, with the view they walk, before the block is.
+LoadStatus ReadWithPassesBehind(const std::string& path, ImageBlock& block, const ReadProgress& progress,
+                                std::string& why, std::optional<PointImage>& view, std::optional<OpenPasses>& passes)
+{
+    ChunkedFileRead reader;
+    LoadStatus status = reader.Open(path, &why);
+    while (status == LoadStatus::Ok && !reader.Done()) {
+        status = reader.ReadChunk(&why);
+        if (status != LoadStatus::Ok) break;
+        if (passes) {
+            passes->Arrived(reader.BytesIn());
+        } else if (reader.BytesIn() >= kPointHeaderSize && IsWellFormedPointImage(reader.Data(), reader.Size())) {
+            view.emplace(reader.Data(), reader.Size());
+            passes.emplace(*view, reader.BytesIn());
+        }
+        if (progress && !progress(static_cast<double>(reader.BytesIn()) / static_cast<double>(reader.Size())))
+            status = LoadStatus::Cancelled;
+    }
+    if (status != LoadStatus::Ok) {
+        passes.reset();
+        view.reset();
+        return status;
+    }
+    block = reader.TakeBlock();
+    return LoadStatus::Ok;
+}
 
 // Maps each stage's own 0..1 onto the whole load and remembers a cancel.
 class StageReporter {
@@ -156,8 +186,12 @@ LoadStatus SurveyDocument::LoadPointFile(const std::string& path, Profile& profi
 {
     WaitCursor wait(observer);
     StageReporter stages(observer);
-    ImageBlock block;
     m_loadProblem.clear();
+    // Declared in this order so that the passes, which read the block, are
+    // always gone before it.
+    ImageBlock block;
+    std::optional<PointImage> readingView;
+    std::optional<OpenPasses> passes;
     // LAS files become the same image as they are read; point files are it.
     std::unique_ptr<las::LasSurvey> lasSurvey;
     LoadStatus read;
@@ -166,7 +200,7 @@ LoadStatus SurveyDocument::LoadPointFile(const std::string& path, Profile& profi
         read = !lasSurvey ? LoadStatus::NotEnoughMemory
                           : las::ReadLasFile(path, block, *lasSurvey, m_loadProblem, stages.Enter(LoadStage::Read));
     } else {
-        read = ReadWholeFile(path, block, stages.Enter(LoadStage::Read), &m_loadProblem);
+        read = ReadWithPassesBehind(path, block, stages.Enter(LoadStage::Read), m_loadProblem, readingView, passes);
     }
     if (read == LoadStatus::CannotOpen) return read;
 
@@ -185,20 +219,21 @@ LoadStatus SurveyDocument::LoadPointFile(const std::string& path, Profile& profi
     }
     if (status == LoadStatus::Ok) m_lasSurvey = std::move(lasSurvey);
     if (status != LoadStatus::Ok) {
+        passes.reset();
         FreeTimeline();
         if (!LoadMessage(status).empty()) observer.ShowMessage(LoadFailureText(status, path, m_loadProblem));
         return status;
     }
+    // A LAS survey's image is only whole now; a point file's passes have
+    // been walking since its header came in.
+    if (!passes) passes.emplace(*m_pPoints, m_pPoints->Size());
 
     // Each pass reports at least once, so a cancel is seen at every stage
     // even for a small file; a cancelled load ends Empty like a failed one.
-    // Walks beside the passes below; it is ended (stopped if need be) before
-    // the image may go.
-    std::optional<ScannerPathTask> scannerPath(std::in_place, *m_pPoints);
-    SurveyStatistics statistics;
     const StageProgress ranges = stages.Enter(LoadStage::ValueRanges);
-    if (oxv::ComputeStatistics(*m_pPoints, statistics, ranges) && ranges(1.0)) {
-        SetStatistics(statistics);
+    const std::optional<SurveyStatistics> statistics = passes->FinishStatistics(ranges);
+    if (statistics && ranges(1.0)) {
+        SetStatistics(*statistics);
         PlaybackParams params;
         TimelineRecord header;
         // Settings missing or unreadable leave the defaults.
@@ -208,11 +243,11 @@ LoadStatus SurveyDocument::LoadPointFile(const std::string& path, Profile& profi
         BuildTimeline(&params, header.step / header.interval, header.interval, timeline);
         if (!stages.Cancelled() && timeline(1.0)) {
             const StageProgress track = stages.Enter(LoadStage::ScannerPath);
-            m_pScannerPath = scannerPath->Finish(track);
+            m_pScannerPath = passes->FinishScannerPath(track);
             track(1.0);
         }
     }
-    scannerPath.reset();
+    passes.reset();
     if (stages.Cancelled()) {
         FreePointData();
         FreeTimeline();

@@ -12,6 +12,11 @@ namespace oxv {
 // false answer stops the pass early, and its result is then to be dropped.
 using StageProgress = std::function<bool(double)>;
 
+// Asked before a pass reads records [0, end) of an image still being read:
+// waits until they are in, and answers false when they never will be (the
+// read failed or was stopped), which ends the pass like a stopped one.
+using RecordGate = std::function<bool(int32_t end)>;
+
 // Records between two progress reports of a pass: a few milliseconds of work.
 inline constexpr int32_t kProgressChunk = int32_t{1} << 20;
 

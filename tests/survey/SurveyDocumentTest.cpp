@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "survey/PlaybackSettings.h"
+#include "survey/ScannerPath.h"
+#include "survey/Statistics.h"
 #include "survey/SurveyDocument.h"
 #include "tests/support/SurveyFixture.h"
 
@@ -209,9 +213,21 @@ TEST_F(SurveyDocumentTest, ProgressRisesThroughEveryStageToOne)
     EXPECT_TRUE(std::is_sorted(heard.fractions.begin(), heard.fractions.end()));
     EXPECT_GE(heard.fractions.front(), 0.0);
     EXPECT_DOUBLE_EQ(heard.fractions.back(), 1.0);
-    EXPECT_GT(heard.fractions.size(), 8u) << "reports inside the passes, not only at their ends";
-    EXPECT_NE(doc.m_pScannerPath, nullptr);
+    // The value ranges and the scanner path walk behind the read and are
+    // done with it; the read and the timeline report on their way.
+    EXPECT_GT(heard.fractions.size(), 6u) << "reports inside the stages, not only at their ends";
     EXPECT_NE(doc.m_pTimeline, nullptr);
+    // The file is read in two chunks with the passes following: their
+    // results are those of the same passes over the whole image.
+    const SurveyStatistics after = ComputeStatistics(*doc.m_pPoints);
+    EXPECT_EQ(std::make_tuple(doc.m_xStat.min, doc.m_xStat.max, doc.m_timeStat.min, doc.m_timeStat.max,
+                              doc.m_rangeStat.min, doc.m_rangeStat.max, doc.m_ampStat.max),
+              std::make_tuple(after.x.min, after.x.max, after.time.min, after.time.max, after.range.min,
+                              after.range.max, after.amplitude.max));
+    const std::unique_ptr<PathNode[]> path = MakeScannerPath(*doc.m_pPoints);
+    ASSERT_NE(doc.m_pScannerPath, nullptr);
+    ASSERT_EQ(doc.m_pScannerPath[0].key, path[0].key);
+    EXPECT_EQ(std::memcmp(doc.m_pScannerPath.get(), path.get(), sizeof(PathNode) * static_cast<size_t>(path[0].key)), 0);
 }
 
 TEST_F(SurveyDocumentTest, CancelAtEachStageLeavesTheDocumentEmpty)
