@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 namespace oxv {
 
@@ -56,17 +58,22 @@ std::unique_ptr<PathNode[]> MakeScannerPath(const PointImage& image, const Stage
                                             const RecordGate& gate)
 {
     if (!HasScannerPath(image)) return nullptr;
-    // The fill pass reads only records the count pass has seen in.
-    const int32_t count = ThinPoseTrack(image, [](int32_t, const int32_t*) {}, progress, 0.0, 0.5, gate);
-    if (count <= 0) return nullptr;
-    std::unique_ptr<PathNode[]> path(new (std::nothrow) PathNode[static_cast<size_t>(count)]);
-    if (!path) return nullptr;
-    WriteNode(path[0], count, image.PoseWords(0));
-    int32_t next = 1;
-    if (ThinPoseTrack(
-            image, [&](int32_t i, const int32_t* pose) { WriteNode(path[static_cast<size_t>(next++)], i, pose); },
-            progress, 0.5, 0.5) < 0)
+    // One walk keeps the nodes' record numbers, a small fraction of the
+    // records; the exact-size path is then filled from those alone instead
+    // of walking every record a second time.
+    std::vector<int32_t> kept;
+    try {
+        if (ThinPoseTrack(image, [&](int32_t i, const int32_t*) { kept.push_back(i); }, progress, 0.0, 1.0, gate) < 0)
+            return nullptr;
+    } catch (const std::bad_alloc&) {
         return nullptr;
+    }
+    const size_t count = kept.size() + 1;
+    std::unique_ptr<PathNode[]> path(new (std::nothrow) PathNode[count]);
+    if (!path) return nullptr;
+    WriteNode(path[0], static_cast<int32_t>(count), image.PoseWords(0));
+    for (size_t k = 0; k < kept.size(); ++k)
+        WriteNode(path[k + 1], kept[k], image.PoseWords(static_cast<size_t>(kept[k])));
     return path;
 }
 

@@ -16,7 +16,7 @@ int32_t CountScannerPathNodes(const PointImage& image);
 
 // The path in one exact-size array, node 0's key holding the count; null
 // where CountScannerPathNodes gives 0.
-// With `progress` (count pass the first half, fill pass the second), a
+// With `progress` (reported along its one walk over the records), a
 // stopped build also gives null, as does a `gate` that says the records will
 // not come.
 std::unique_ptr<PathNode[]> MakeScannerPath(const PointImage& image, const StageProgress& progress = {},

@@ -230,18 +230,20 @@ LoadStatus SurveyDocument::LoadPointFile(const std::string& path, Profile& profi
 
     // Each pass reports at least once, so a cancel is seen at every stage
     // even for a small file; a cancelled load ends Empty like a failed one.
-    const StageProgress ranges = stages.Enter(LoadStage::ValueRanges);
-    const std::optional<SurveyStatistics> statistics = passes->FinishStatistics(ranges);
-    if (statistics && ranges(1.0)) {
-        SetStatistics(*statistics);
-        PlaybackParams params;
-        TimelineRecord header;
-        // Settings missing or unreadable leave the defaults.
-        (void)LoadTimelineSettings(profile, header);
-        (void)LoadPlaybackParams(profile, params);
-        const StageProgress timeline = stages.Enter(LoadStage::Timeline);
-        BuildTimeline(&params, header.step / header.interval, header.interval, timeline);
-        if (!stages.Cancelled() && timeline(1.0)) {
+    // The timeline goes first: this thread builds it while the passes
+    // behind the read finish theirs on the other core.
+    PlaybackParams params;
+    TimelineRecord header;
+    // Settings missing or unreadable leave the defaults.
+    (void)LoadTimelineSettings(profile, header);
+    (void)LoadPlaybackParams(profile, params);
+    const StageProgress timeline = stages.Enter(LoadStage::Timeline);
+    BuildTimeline(&params, header.step / header.interval, header.interval, timeline);
+    if (!stages.Cancelled() && timeline(1.0)) {
+        const StageProgress ranges = stages.Enter(LoadStage::ValueRanges);
+        const std::optional<SurveyStatistics> statistics = passes->FinishStatistics(ranges);
+        if (statistics && ranges(1.0)) {
+            SetStatistics(*statistics);
             const StageProgress track = stages.Enter(LoadStage::ScannerPath);
             m_pScannerPath = passes->FinishScannerPath(track);
             track(1.0);

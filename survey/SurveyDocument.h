@@ -24,7 +24,7 @@ std::string_view LoadMessage(LoadStatus status);
 std::string LoadFailureText(LoadStatus status, std::string_view path, std::string_view reason);
 
 // The passes of a load, in the order they run.
-enum class LoadStage { Read, ValueRanges, Timeline, ScannerPath };
+enum class LoadStage { Read, Timeline, ValueRanges, ScannerPath };
 
 // What a load asks of the user interface. The defaults do nothing, which is
 // what tools and tests want.
@@ -52,9 +52,10 @@ enum class TrajectoryStatus {
     NotEnoughMemory,
 };
 
-// Share of the whole load each stage takes (read, value ranges, timeline,
-// scanner path), as measured on large surveys with a warm page cache.
-inline constexpr double kLoadStageShare[4] = {0.55, 0.25, 0.05, 0.15};
+// Share of the whole load each stage takes (read, timeline, value ranges,
+// scanner path), as measured on large surveys with a warm page cache: the
+// last two walk behind the read and are mostly done with it.
+inline constexpr double kLoadStageShare[4] = {0.70, 0.25, 0.03, 0.02};
 
 // The survey document without its window-system shell: the point image and
 // everything derived from it, with the load state machine (Empty, Loaded).

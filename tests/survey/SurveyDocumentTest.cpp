@@ -207,7 +207,7 @@ TEST_F(SurveyDocumentTest, ProgressRisesThroughEveryStageToOne)
                       [](int32_t i, PointRecord& r) { test::SteadyFlight(i, r); });
     StageObserver heard;
     ASSERT_EQ(doc.LoadPointFile(dir.File("big.oxv"), profile, heard), LoadStatus::Ok);
-    EXPECT_EQ(heard.stages, (std::vector<LoadStage>{LoadStage::Read, LoadStage::ValueRanges, LoadStage::Timeline,
+    EXPECT_EQ(heard.stages, (std::vector<LoadStage>{LoadStage::Read, LoadStage::Timeline, LoadStage::ValueRanges,
                                                     LoadStage::ScannerPath}));
     ASSERT_FALSE(heard.fractions.empty());
     EXPECT_TRUE(std::is_sorted(heard.fractions.begin(), heard.fractions.end()));
@@ -232,7 +232,7 @@ TEST_F(SurveyDocumentTest, ProgressRisesThroughEveryStageToOne)
 
 TEST_F(SurveyDocumentTest, CancelAtEachStageLeavesTheDocumentEmpty)
 {
-    for (LoadStage stop : {LoadStage::Read, LoadStage::ValueRanges, LoadStage::Timeline, LoadStage::ScannerPath}) {
+    for (LoadStage stop : {LoadStage::Read, LoadStage::Timeline, LoadStage::ValueRanges, LoadStage::ScannerPath}) {
         SCOPED_TRACE(static_cast<int>(stop));
         ASSERT_EQ(Open("good.oxv"), LoadStatus::Ok);
         StageObserver canceller(stop);
