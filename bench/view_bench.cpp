@@ -17,7 +17,9 @@
 // with the window's budget): its longest step, which bounds how long a
 // press waits, and the steps' total against the frame drawn in one go, in
 // wall-clock time (a headless target has no front buffer: the pictures the
-// window shows between steps are not in these figures).
+// window shows between steps are not in these figures). Before them, the
+// first compile runs as the window's does while the camera moves, and the
+// rows say how long a camera move waits at worst for its frame.
 //
 // Defaults: 1,000,000 and 5,000,000 records, surveys cached in DIR
 // (bench-data), median of K = 5 runs. Other arguments are ignored, so the
@@ -47,6 +49,7 @@
 #include "base/Profile.h"
 #include "survey/SurveyDocument.h"
 #include "view/PointReadout.h"
+#include "view/PointSubset.h"
 #include "view/RefinedFrame.h"
 #include "view/ViewState.h"
 
@@ -414,6 +417,50 @@ double WallSeconds(const std::function<void()>& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+struct CompileBreaks {
+    double compile = 0;     // seconds, the whole compile with its breaks
+    double longestGap = 0;  // seconds of compiling between two breaks, once the preview is there
+    std::vector<double> frames;  // the preview frames drawn in breaks
+};
+
+// The first compile as the window runs it while the camera moves: from the
+// moment the preview is there, every fourth break (some 12 a second) draws
+// a frame of it, as a drag served in the break would. A press waits at
+// worst for the compiling between two breaks, then for its frame.
+CompileBreaks CompileServingCameraMoves(oxv::ViewState& view, const oxv::SurveyDocument& doc, oxv::HeadlessGL& gl)
+{
+    using Clock = std::chrono::steady_clock;
+    // The window's default: without a budget there is no preview to move.
+    view.m_subset.budget = oxv::kDefaultPointBudget;
+    CompileBreaks breaks;
+    bool previewReady = false;
+    int served = 0;
+    Clock::time_point breakEnded;
+    view.hooks.subsetReady = [&] {
+        previewReady = true;
+        breakEnded = Clock::now();
+    };
+    view.hooks.betweenListChunks = [&] {
+        if (!previewReady) return true;
+        breaks.longestGap =
+            std::max(breaks.longestGap, std::chrono::duration<double>(Clock::now() - breakEnded).count());
+        if (served++ % 4 == 0)
+            breaks.frames.push_back(WallSeconds([&] {
+                oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+                glFinish();
+            }));
+        breakEnded = Clock::now();
+        return true;
+    };
+    breaks.compile = WallSeconds([&] {
+        oxv::OnInitialUpdate(view, &doc);
+        glFinish();
+    });
+    view.hooks.subsetReady = nullptr;
+    view.hooks.betweenListChunks = nullptr;
+    return breaks;
+}
+
 void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
 {
     oxv::SurveyDocument doc;
@@ -421,7 +468,7 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
     const int32_t records = doc.m_pPoints->Records();
     oxv::ViewState view;
     oxv::InitViewState(view);
-    oxv::OnInitialUpdate(view, &doc);
+    const CompileBreaks breaks = CompileServingCameraMoves(view, doc, gl);
     oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);  // warm-up: llvmpipe starts its threads
     glFinish();
 
@@ -458,6 +505,13 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
     b::Row("still frame in steps: all steps", records, b::Format("%.0f ms", totalMs),
            b::Format("%.0f ms in one go", oneGoMs), totalMs / oneGoMs, "<= 1.10", totalMs / oneGoMs <= 1.10);
     b::Row("  steps", records, b::Format("%.0f", Median(steps)), "", 0.0, "", false);
+    if (breaks.frames.empty()) return;
+    const double gapMs = breaks.longestGap * 1000, frameMs = Median(breaks.frames) * 1000;
+    b::Row("camera move during compile: wait", records, b::Format("%.0f ms", gapMs + frameMs),
+           b::Format("%.2f s compile", breaks.compile), (gapMs + frameMs) / (breaks.compile * 1000), "<= 150 ms",
+           gapMs + frameMs <= 150);
+    b::Row("  longest compile between breaks", records, b::Format("%.0f ms", gapMs), "", 0.0, "", false);
+    b::Row("  preview frame in a break", records, b::Format("%.0f ms", frameMs), "", 0.0, "", false);
 }
 
 }  // namespace

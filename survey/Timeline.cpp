@@ -11,15 +11,16 @@ namespace oxv {
 
 namespace {
 
-// Last record (below n - 1) whose time is at most `limit`, searching from s;
-// n - 2 when every examined record qualifies. Never below record 0: time
-// stamps out of order must not send the next search before the image.
-int32_t LastRecordAtOrBefore(const PointImage& image, int32_t s, double limit)
+// First record from s (never below record 0: time stamps out of order must
+// not send the next search before the image), below n - 1, whose time is
+// later than `limit`; n - 1 when every examined record is at or before it.
+// The record before it is the last at or before `limit`.
+int32_t FirstRecordAfter(const PointImage& image, int32_t s, double limit)
 {
     const int32_t n = image.Records();
     for (int32_t k = std::max(s, 0); k < n - 1; ++k)
-        if (image.Time(static_cast<size_t>(k)) / 400.0 > limit) return std::max(k - 1, 0);
-    return std::max(n - 2, 0);
+        if (image.Time(static_cast<size_t>(k)) / 400.0 > limit) return k;
+    return std::max(n - 1, 0);
 }
 
 bool FinitePositive(double v)
@@ -72,8 +73,12 @@ TimelineOutcome MakeTimeline(const PointImage& image, double speed, double inter
         }
         const double T = j * timeline->step + timeline->t0;
         FrameSpan& span = timeline->spans[static_cast<size_t>(j)];
-        span.first = LastRecordAtOrBefore(image, s, T);
-        span.last = LastRecordAtOrBefore(image, s, T + timeline->step);
+        const int32_t after = FirstRecordAfter(image, s, T);
+        span.first = std::max(after - 1, 0);
+        // Every record the search passed over is at or before T, so at or
+        // before T + step as well: the end's search goes on from where the
+        // start's stopped instead of walking those records again.
+        span.last = std::max(FirstRecordAfter(image, after, T + timeline->step) - 1, 0);
         s = span.first;
     }
     result = std::move(timeline);

@@ -110,6 +110,63 @@ TEST(Timeline, SpansStayInsideTheRecordsWhateverTheTimeStamps)
     }
 }
 
+// The spans as two plain searches from the previous frame's start give
+// them, for any time stamps: what a faster walk must reproduce exactly.
+std::vector<FrameSpan> SpansByPlainSearch(const PointImage& image, const PlaybackTimeline& timeline)
+{
+    const int32_t n = image.Records();
+    const auto lastAtOrBefore = [&](int32_t s, double limit) {
+        for (int32_t k = std::max(s, 0); k < n - 1; ++k)
+            if (image.Time(static_cast<size_t>(k)) / 400.0 > limit) return std::max(k - 1, 0);
+        return std::max(n - 2, 0);
+    };
+    std::vector<FrameSpan> spans;
+    int32_t s = 0;
+    for (int32_t j = 0; j < timeline.frames; ++j) {
+        const double T = j * timeline.step + timeline.t0;
+        spans.push_back(FrameSpan{lastAtOrBefore(s, T), lastAtOrBefore(s, T + timeline.step)});
+        s = spans.back().first;
+    }
+    return spans;
+}
+
+TEST(Timeline, SpansAreThoseOfPlainSearchesWhateverTheTimeStamps)
+{
+    std::vector<double> wandering;
+    uint32_t seed = 12345;
+    double t = 0;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        t += static_cast<double>(seed >> 24) - 96.0;  // mostly forwards, often back
+        wandering.push_back(i % 97 == 5 ? std::nan("") : t);
+    }
+    wandering.push_back(t + 4000);
+    const std::vector<double> cases[] = {
+        Every(1, 4000),
+        Every(0.3, 2000),
+        {0, 800, 100, 400, 1200, 50, 1600},
+        {0, 0, 0, 2000},
+        {0, std::nan(""), 300, std::nan(""), 800},
+        {0, 5000, 5000, 5000, 5001},
+        {0, 13.32, 13.32, 26.64, 26.65, 39.96, 400},
+        {0},
+        {0, 400},
+        wandering,
+    };
+    for (const auto& times : cases) {
+        const PointImage image = TimedImage(times);
+        for (double speed : {1.0, 3.0, 0.25}) {
+            auto timeline = Build(image, speed, 0.0333);
+            ASSERT_NE(timeline, nullptr) << times.size();
+            const std::vector<FrameSpan> expected = SpansByPlainSearch(image, *timeline);
+            for (int32_t j = 0; j < timeline->frames; ++j) {
+                ASSERT_EQ(timeline->spans[j].first, expected[static_cast<size_t>(j)].first) << times.size() << " " << j;
+                ASSERT_EQ(timeline->spans[j].last, expected[static_cast<size_t>(j)].last) << times.size() << " " << j;
+            }
+        }
+    }
+}
+
 TEST(InterpolatePose, HeadingTakesTheShortWayAcrossTheSeam)
 {
     struct Case {
