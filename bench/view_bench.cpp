@@ -17,7 +17,8 @@
 // with the window's budget): its longest step, which bounds how long a
 // press waits, and the steps' total against the frame drawn in one go, in
 // wall-clock time (a headless target has no front buffer: the pictures the
-// window shows between steps are not in these figures). Before them, the
+// window shows between steps are not in these figures); a press after a
+// release is answered by that longest step plus the subset's frame. Before them, the
 // first compile runs as the window's does while the camera moves, and the
 // rows say how long a camera move waits at worst for its frame.
 //
@@ -494,9 +495,20 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
         total.push_back(sum);
         steps.push_back(frame.Steps());
     }
+    // What a press answers with: the subset's frame, drawn once the step
+    // under way when it came has ended.
+    std::vector<double> moving;
+    view.m_subset.moving = true;
+    for (int i = 0; i < reps; ++i)
+        moving.push_back(WallSeconds([&] {
+            oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+            glFinish();
+        }));
+    view.m_subset.moving = false;
     oxv::DeleteDisplayLists(view);
 
     namespace b = oxv::bench;
+    const double movingMs = *std::min_element(moving.begin(), moving.end()) * 1000;
     const double oneGoMs = *std::min_element(oneGo.begin(), oneGo.end()) * 1000;
     const double longestMs = Median(longest) * 1000;
     const double totalMs = *std::min_element(total.begin(), total.end()) * 1000;
@@ -505,6 +517,10 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
     b::Row("still frame in steps: all steps", records, b::Format("%.0f ms", totalMs),
            b::Format("%.0f ms in one go", oneGoMs), totalMs / oneGoMs, "<= 1.10", totalMs / oneGoMs <= 1.10);
     b::Row("  steps", records, b::Format("%.0f", Median(steps)), "", 0.0, "", false);
+    b::Row("press after release: answer", records, b::Format("%.0f ms", longestMs + movingMs),
+           b::Format("%.0f ms in one go", oneGoMs), (longestMs + movingMs) / oneGoMs, "<= 150 ms",
+           longestMs + movingMs <= 150);
+    b::Row("  subset frame that answers", records, b::Format("%.0f ms", movingMs), "", 0.0, "", false);
     if (breaks.frames.empty()) return;
     const double gapMs = breaks.longestGap * 1000, frameMs = Median(breaks.frames) * 1000;
     b::Row("camera move during compile: wait", records, b::Format("%.0f ms", gapMs + frameMs),

@@ -9,6 +9,19 @@ namespace oxv {
 
 namespace {
 
+// The largest square whose rounded root is not beyond the spacing. The
+// rounded root never falls as its argument grows, so a square is beyond
+// this exactly when its root is beyond the spacing.
+double LargestSquareWithin()
+{
+    double square = kScannerPathSpacing * kScannerPathSpacing;
+    while (std::sqrt(square) > kScannerPathSpacing) square = std::nextafter(square, 0.0);
+    while (std::sqrt(std::nextafter(square, 1.0)) <= kScannerPathSpacing) square = std::nextafter(square, 1.0);
+    return square;
+}
+
+const double kLargestSquareWithin = LargestSquareWithin();
+
 // Walks the pose track, calling keep(i) for every record that becomes a node
 // after record 0. Distances run from the last kept node, not the previous record.
 // -1 when `progress` (reported as base + share x fraction walked) or `gate`
@@ -30,7 +43,7 @@ int32_t ThinPoseTrack(const PointImage& image, Keep keep, const StageProgress& p
         const double dx = (static_cast<double>(last[kPosX]) - cur[kPosX]) / 1000.0;
         const double dy = (static_cast<double>(last[kPosY]) - cur[kPosY]) / 1000.0;
         const double dz = (static_cast<double>(last[kPosZ]) - cur[kPosZ]) / 1000.0;
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) > kScannerPathSpacing) {
+        if (BeyondScannerPathSpacing(dx * dx + dy * dy + dz * dz)) {
             last = cur;
             keep(i, cur);
             ++count;
@@ -47,6 +60,12 @@ void WriteNode(PathNode& node, int32_t key, const int32_t* pose)
 }
 
 }  // namespace
+
+bool BeyondScannerPathSpacing(double squaredMetres)
+{
+    // Comparing squares spares a square root for every record of the walk.
+    return squaredMetres > kLargestSquareWithin;
+}
 
 int32_t CountScannerPathNodes(const PointImage& image)
 {

@@ -10,6 +10,10 @@ namespace oxv {
 // Consecutive scanner path nodes lie more than this far apart (metres).
 inline constexpr double kScannerPathSpacing = 0.3;
 
+// Whether a distance whose square (in square metres) this is lies beyond
+// the spacing: the same answer as comparing its rounded square root.
+[[nodiscard]] bool BeyondScannerPathSpacing(double squaredMetres);
+
 // Nodes the thinned pose track has; 0 without a pose channel or with fewer
 // than two records.
 int32_t CountScannerPathNodes(const PointImage& image);

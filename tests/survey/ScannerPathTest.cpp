@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "survey/ScannerPath.h"
@@ -45,6 +46,17 @@ TEST(ScannerPath, ThinsFromTheLastKeptNode)
             EXPECT_EQ(node.heading, 3 * node.key) << c.name;
             EXPECT_EQ(node.z, 9) << c.name;
         }
+    }
+}
+
+TEST(ScannerPath, SquaresAreBeyondTheSpacingExactlyWhenTheirRootsAre)
+{
+    const double around[] = {kScannerPathSpacing * kScannerPathSpacing, 0.09, 0.0, 1e-300, 4.0, 1e13};
+    for (double centre : around) {
+        double square = centre;
+        for (int i = 0; i < 200; ++i) square = std::nextafter(square, 0.0);
+        for (int i = 0; i < 400; ++i, square = std::nextafter(square, 1e300))
+            ASSERT_EQ(BeyondScannerPathSpacing(square), std::sqrt(square) > kScannerPathSpacing) << square;
     }
 }
 
