@@ -39,6 +39,7 @@ public:
     // Nothing more is drawn of the frame under way.
     void Abandon() { m_frame.Stop(); }
     [[nodiscard]] bool Active() const { return m_frame.Active(); }
+    [[nodiscard]] int32_t ListsDrawn() const { return m_frame.ListsDrawn(); }
     // The picture so far, again on screen (a paint while refining).
     void ShowSoFar();
 

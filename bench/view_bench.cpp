@@ -18,7 +18,8 @@
 // press waits, and the steps' total against the frame drawn in one go, in
 // wall-clock time (a headless target has no front buffer: the pictures the
 // window shows between steps are not in these figures); a press after a
-// release is answered by that longest step plus the subset's frame. Before them, the
+// release is answered by that longest step plus the subset's frame, at the
+// opening camera and with the whole survey in view (Zoom to Extent). Before them, the
 // first compile runs as the window's does while the camera moves, and the
 // rows say how long a camera move waits at worst for its frame.
 //
@@ -52,6 +53,7 @@
 #include "view/PointReadout.h"
 #include "view/PointSubset.h"
 #include "view/RefinedFrame.h"
+#include "view/ViewFit.h"
 #include "view/ViewState.h"
 
 namespace {
@@ -462,18 +464,19 @@ CompileBreaks CompileServingCameraMoves(oxv::ViewState& view, const oxv::SurveyD
     return breaks;
 }
 
-void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
-{
-    oxv::SurveyDocument doc;
-    OpenOrExit(path, doc);
-    const int32_t records = doc.m_pPoints->Records();
-    oxv::ViewState view;
-    oxv::InitViewState(view);
-    const CompileBreaks breaks = CompileServingCameraMoves(view, doc, gl);
-    oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);  // warm-up: llvmpipe starts its threads
-    glFinish();
+struct StillFrameTimes {
+    double oneGo = 0;    // seconds, best of the runs
+    double longest = 0;  // seconds, the longest step, median of the runs
+    double total = 0;    // seconds, all steps, best of the runs
+    double steps = 0;    // median of the runs
+    double moving = 0;   // seconds, the subset's frame, best of the runs
+};
 
-    std::vector<double> oneGo, longest, total, steps;
+// The still frame at the view's camera in one go and in steps, and the
+// subset's frame a press answers with once the step under way has ended.
+StillFrameTimes TimeStillFrame(oxv::ViewState& view, const oxv::SurveyDocument& doc, oxv::HeadlessGL& gl, int reps)
+{
+    std::vector<double> oneGo, longest, total, steps, moving;
     for (int i = 0; i < reps; ++i) {
         oneGo.push_back(WallSeconds([&] {
             oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
@@ -495,9 +498,6 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
         total.push_back(sum);
         steps.push_back(frame.Steps());
     }
-    // What a press answers with: the subset's frame, drawn once the step
-    // under way when it came has ended.
-    std::vector<double> moving;
     view.m_subset.moving = true;
     for (int i = 0; i < reps; ++i)
         moving.push_back(WallSeconds([&] {
@@ -505,22 +505,53 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
             glFinish();
         }));
     view.m_subset.moving = false;
+    StillFrameTimes t;
+    t.oneGo = *std::min_element(oneGo.begin(), oneGo.end());
+    t.longest = Median(longest);
+    t.total = *std::min_element(total.begin(), total.end());
+    t.steps = Median(steps);
+    t.moving = *std::min_element(moving.begin(), moving.end());
+    return t;
+}
+
+// `where` names the camera in the press rows: the steps' rows are the
+// opening camera's only, the step being bounded by time wherever it looks.
+void PrintStillFrameRows(const StillFrameTimes& t, int32_t records, const char* where)
+{
+    namespace b = oxv::bench;
+    const double oneGoMs = t.oneGo * 1000, longestMs = t.longest * 1000, totalMs = t.total * 1000;
+    const double movingMs = t.moving * 1000, answerMs = longestMs + movingMs;
+    if (!*where) {
+        b::Row("still frame in steps: longest step", records, b::Format("%.0f ms", longestMs),
+               b::Format("%.0f ms in one go", oneGoMs), longestMs / oneGoMs, "<= 100 ms", longestMs <= 100);
+        b::Row("still frame in steps: all steps", records, b::Format("%.0f ms", totalMs),
+               b::Format("%.0f ms in one go", oneGoMs), totalMs / oneGoMs, "<= 1.10", totalMs / oneGoMs <= 1.10);
+        b::Row("  steps", records, b::Format("%.0f", t.steps), "", 0.0, "", false);
+    }
+    b::Row(std::string("press after release: answer") + where, records, b::Format("%.0f ms", answerMs),
+           b::Format("%.0f ms in one go", oneGoMs), answerMs / oneGoMs, "<= 150 ms", answerMs <= 150);
+    b::Row("  longest step it waits for", records, b::Format("%.0f ms", longestMs), "", 0.0, "", false);
+    b::Row("  subset frame that answers", records, b::Format("%.0f ms", movingMs), "", 0.0, "", false);
+}
+
+void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
+{
+    oxv::SurveyDocument doc;
+    OpenOrExit(path, doc);
+    const int32_t records = doc.m_pPoints->Records();
+    oxv::ViewState view;
+    oxv::InitViewState(view);
+    const CompileBreaks breaks = CompileServingCameraMoves(view, doc, gl);
+    oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);  // warm-up: llvmpipe starts its threads
+    glFinish();
+
+    PrintStillFrameRows(TimeStillFrame(view, doc, gl, reps), records, "");
+    // Zoom to Extent puts every point on screen: the dearest frames.
+    if (oxv::ZoomToExtent(view, &doc, static_cast<double>(kWidth) / kHeight))
+        PrintStillFrameRows(TimeStillFrame(view, doc, gl, reps), records, ", all");
     oxv::DeleteDisplayLists(view);
 
     namespace b = oxv::bench;
-    const double movingMs = *std::min_element(moving.begin(), moving.end()) * 1000;
-    const double oneGoMs = *std::min_element(oneGo.begin(), oneGo.end()) * 1000;
-    const double longestMs = Median(longest) * 1000;
-    const double totalMs = *std::min_element(total.begin(), total.end()) * 1000;
-    b::Row("still frame in steps: longest step", records, b::Format("%.0f ms", longestMs),
-           b::Format("%.0f ms in one go", oneGoMs), longestMs / oneGoMs, "<= 100 ms", longestMs <= 100);
-    b::Row("still frame in steps: all steps", records, b::Format("%.0f ms", totalMs),
-           b::Format("%.0f ms in one go", oneGoMs), totalMs / oneGoMs, "<= 1.10", totalMs / oneGoMs <= 1.10);
-    b::Row("  steps", records, b::Format("%.0f", Median(steps)), "", 0.0, "", false);
-    b::Row("press after release: answer", records, b::Format("%.0f ms", longestMs + movingMs),
-           b::Format("%.0f ms in one go", oneGoMs), (longestMs + movingMs) / oneGoMs, "<= 150 ms",
-           longestMs + movingMs <= 150);
-    b::Row("  subset frame that answers", records, b::Format("%.0f ms", movingMs), "", 0.0, "", false);
     if (breaks.frames.empty()) return;
     const double gapMs = breaks.longestGap * 1000, frameMs = Median(breaks.frames) * 1000;
     b::Row("camera move during compile: wait", records, b::Format("%.0f ms", gapMs + frameMs),

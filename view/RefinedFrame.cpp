@@ -18,6 +18,7 @@ void RefinedFrame::Start()
 {
     m_active = true;
     m_begun = false;
+    m_showDue = false;
 }
 
 bool RefinedFrame::Stale(const ViewState& view, const GlTarget& target) const
@@ -32,6 +33,15 @@ RefineStep RefinedFrame::Advance(ViewState& view, const SurveyDocument* doc, GlT
     if (!Refinable(view, doc)) {
         m_active = false;
         return RefineStep::Stopped;
+    }
+    // Putting the picture up is a step of its own, so input waits for the
+    // lists of one step or for one showing, never for both.
+    if (m_showDue) {
+        m_showDue = false;
+        if (!Stale(view, target)) {
+            Show(view, *doc, target);
+            return RefineStep::Drawing;
+        }
     }
     const Clock::time_point start = Clock::now();
     if (Stale(view, target)) {
@@ -55,7 +65,8 @@ RefineStep RefinedFrame::Advance(ViewState& view, const SurveyDocument* doc, GlT
     if (m_nextList < m_listCount) {
         // The step's time is the time its lists take, not only their queueing.
         glFinish();
-        if (Clock::now() - m_lastShow >= std::chrono::duration<double>(m_budget.showSeconds)) Show(view, *doc, target);
+        m_showDue = target.HasFrontBuffer() &&
+                    Clock::now() - m_lastShow >= std::chrono::duration<double>(m_budget.showSeconds);
         return RefineStep::Drawing;
     }
     // The screen shows every point from here on, as after OnDrawFrame.
@@ -70,6 +81,7 @@ RefineStep RefinedFrame::Advance(ViewState& view, const SurveyDocument* doc, GlT
 void RefinedFrame::Show(ViewState& view, const SurveyDocument& doc, GlTarget& target)
 {
     m_lastShow = Clock::now();
+    m_showDue = false;
     if (!m_active || !m_begun || !target.HasFrontBuffer() || Stale(view, target)) return;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);

@@ -5,9 +5,10 @@
 // the first point lists into the back buffer; each further step calls as
 // many lists as fit in the step's time; the last draws the frame's tail and
 // swaps. The back buffer then holds exactly what OnDrawFrame draws in one
-// go. Between steps the picture so far is put on screen without a swap
-// (copied to the front buffer, with the moving-camera subset standing in for
-// the records not drawn yet), so each shows a fuller picture.
+// go. Every so often a step of its own puts the picture so far on screen
+// without a swap (copied to the front buffer, with the moving-camera subset
+// standing in for the records not drawn yet), so each shows a fuller
+// picture.
 
 #include <chrono>
 #include <cstdint>
@@ -72,6 +73,7 @@ private:
     int32_t m_nextList = 0;
     int m_steps = 0;
     Clock::time_point m_lastShow;
+    bool m_showDue = false;  // the next step puts the picture so far on screen
 };
 
 }  // namespace oxv

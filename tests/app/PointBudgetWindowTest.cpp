@@ -204,7 +204,15 @@ TEST_F(AppWindowTest, APressIsTakenWhileTheStillFrameIsDrawnInSteps)
     Mouse(View(), wxEVT_MOTION, x + 30, y + 10);
     Mouse(View(), wxEVT_LEFT_UP, x + 30, y + 10);
     EXPECT_TRUE(refiner.Active()) << "the release begins the still frame";
-    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    // Each turn either draws lists or puts the picture up, never both: a
+    // press waits for one of them only.
+    std::vector<int32_t> drawn{refiner.ListsDrawn()};
+    for (int i = 0; i < 4; ++i) {
+        wxTheApp->ProcessIdle();
+        drawn.push_back(refiner.ListsDrawn());
+    }
+    for (size_t i = 2; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i] - drawn[i - 2], 1) << "turn " << i << ": one list in two turns";
     EXPECT_TRUE(refiner.Active());
     EXPECT_EQ(std::count(frames.kinds.begin(), frames.kinds.end(), 0), 0) << "no whole frame yet";
 
