@@ -60,7 +60,7 @@ std::vector<uint8_t> WanderingSurvey()
 {
     return test::SurveyBytes(PointFileLayout{}, 2 * kProgressChunk + 12345, [](int32_t i, PointRecord& r) {
         test::SteadyFlight(i, r, i % 7 == 0 ? 400 : 90);
-        r.SetXyz(i * 3, (i * 7919) % 100000, -(i % 5000));
+        r.SetXyz(i * 3, static_cast<int32_t>((int64_t{i} * 7919) % 100000), -(i % 5000));
     });
 }
 
