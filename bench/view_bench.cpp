@@ -420,6 +420,13 @@ double WallSeconds(const std::function<void()>& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// One paint frame of the view, rendered to the end rather than only queued.
+void DrawWholeFrame(oxv::ViewState& view, const oxv::SurveyDocument& doc, oxv::HeadlessGL& gl)
+{
+    oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
+    glFinish();
+}
+
 struct CompileBreaks {
     double compile = 0;     // seconds, the whole compile with its breaks
     double longestGap = 0;  // seconds of compiling between two breaks, once the preview is there
@@ -448,10 +455,7 @@ CompileBreaks CompileServingCameraMoves(oxv::ViewState& view, const oxv::SurveyD
         breaks.longestGap =
             std::max(breaks.longestGap, std::chrono::duration<double>(Clock::now() - breakEnded).count());
         if (served++ % 4 == 0)
-            breaks.frames.push_back(WallSeconds([&] {
-                oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
-                glFinish();
-            }));
+            breaks.frames.push_back(WallSeconds([&] { DrawWholeFrame(view, doc, gl); }));
         breakEnded = Clock::now();
         return true;
     };
@@ -478,10 +482,7 @@ StillFrameTimes TimeStillFrame(oxv::ViewState& view, const oxv::SurveyDocument& 
 {
     std::vector<double> oneGo, longest, total, steps, moving;
     for (int i = 0; i < reps; ++i) {
-        oneGo.push_back(WallSeconds([&] {
-            oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
-            glFinish();
-        }));
+        oneGo.push_back(WallSeconds([&] { DrawWholeFrame(view, doc, gl); }));
         oxv::RefinedFrame frame;
         frame.Start();
         double slowest = 0, sum = 0;
@@ -500,10 +501,7 @@ StillFrameTimes TimeStillFrame(oxv::ViewState& view, const oxv::SurveyDocument& 
     }
     view.m_subset.moving = true;
     for (int i = 0; i < reps; ++i)
-        moving.push_back(WallSeconds([&] {
-            oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);
-            glFinish();
-        }));
+        moving.push_back(WallSeconds([&] { DrawWholeFrame(view, doc, gl); }));
     view.m_subset.moving = false;
     StillFrameTimes t;
     t.oneGo = *std::min_element(oneGo.begin(), oneGo.end());
@@ -542,8 +540,7 @@ void RunRefine(const std::string& path, int reps, oxv::HeadlessGL& gl)
     oxv::ViewState view;
     oxv::InitViewState(view);
     const CompileBreaks breaks = CompileServingCameraMoves(view, doc, gl);
-    oxv::OnDrawFrame(view, &doc, gl, oxv::FrameKind::Paint);  // warm-up: llvmpipe starts its threads
-    glFinish();
+    DrawWholeFrame(view, doc, gl);  // warm-up: llvmpipe starts its threads
 
     PrintStillFrameRows(TimeStillFrame(view, doc, gl, reps), records, "");
     // Zoom to Extent puts every point on screen: the dearest frames.

@@ -36,12 +36,9 @@ RefineStep RefinedFrame::Advance(ViewState& view, const SurveyDocument* doc, GlT
     }
     // Putting the picture up is a step of its own, so input waits for the
     // lists of one step or for one showing, never for both.
-    if (m_showDue) {
-        m_showDue = false;
-        if (!Stale(view, target)) {
-            Show(view, *doc, target);
-            return RefineStep::Drawing;
-        }
+    if (m_showDue && !Stale(view, target)) {
+        Show(view, *doc, target);
+        return RefineStep::Drawing;
     }
     const Clock::time_point start = Clock::now();
     if (Stale(view, target)) {
